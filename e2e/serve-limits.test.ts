@@ -15,7 +15,7 @@ import {
 import { request } from 'node:http';
 import { connect, type Socket } from 'node:net';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { basename, dirname, join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { chunkedSave } from '../bench/chunkedSave.mjs';
 import { raw } from './rawHttp';
@@ -423,31 +423,43 @@ describe('a save into a folder when the host was killed in the middle of one', (
 
   const temporaries = () => readdirSync(dir).filter((n) => n.startsWith('.'));
 
-  // Starts a host, has it save 100 MB to `name` and kills it while its temporary file is there; answers
-  // that file's name.
+  // Starts a host that holds its saves once their bytes are in their temporary file, has it save 1 MB to `name`,
+  // and kills it there; answers that file's name.
   async function killMidSave(name: string): Promise<string> {
-    const first = await serve();
-    let temp: string | undefined;
+    const first = await serve([], { KORVEL_TEST_HOLD_SAVES: '1' });
+    let held: string | undefined;
     let answered: unknown = null;
+    let temps: string[] | undefined;
     try {
-      const saving = call(first, 'save_text', { path: join(dir, name), text: 'x'.repeat(100 << 20) })
+      const holding = new Promise<string>((ok) => {
+        let err = '';
+        first.proc.stderr!.setEncoding('utf8');
+        first.proc.stderr!.on('data', (chunk: string) => {
+          err += chunk;
+          const m = /^korvel: save held at (.*)$/m.exec(err);
+          if (m) ok(m[1]);
+        });
+        first.proc.on('exit', () => ok(''));
+      });
+      const saving = call(first, 'save_text', { path: join(dir, name), text: 'x'.repeat(1 << 20) })
         .then((r) => (answered = `${r.status} ${r.body.toString()}`))
         .catch((e: Error) => (answered = e.message));
-      for (const until = Date.now() + 100_000; !temp && !answered && Date.now() < until;) {
-        temp = temporaries()[0];
-        if (!temp) await new Promise((ok) => setTimeout(ok, 2));
-      }
+      // a save that answers has not held, and then nothing will be said
+      held = await Promise.race([holding, saving.then(() => '')]);
+      temps = temporaries();
       first.proc.kill('SIGKILL');
       await saving;
     } finally {
       first.proc.kill('SIGKILL');
     }
+    expect(held, `the save answered ${String(answered)} without holding`).toBeTruthy();
+    const temp = basename(held!);
+    expect(dirname(held!)).toBe(dir);
+    expect(temps).toEqual([temp]);
     const stem = name.replace(/\.korvel$/, '').replace(/\./g, '\\.');
-    expect(temp, `the save answered ${String(answered)} first`).toMatch(
-      new RegExp(`^\\.${stem}\\.korvel-tmp-[A-Za-z0-9]{6}\\.korvel$`),
-    );
-    expect(existsSync(join(dir, temp!))).toBe(true);
-    return temp!;
+    expect(temp).toMatch(new RegExp(`^\\.${stem}\\.korvel-tmp-[A-Za-z0-9]{6}\\.korvel$`));
+    expect(existsSync(join(dir, temp))).toBe(true);
+    return temp;
   }
 
   it('leaves one temporary file of the program own pattern, which a save of another file removes once stale', async () => {

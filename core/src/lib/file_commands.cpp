@@ -4,9 +4,11 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string_view>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -28,6 +30,20 @@ mode_t current_umask() {
   mode_t m = ::umask(0);
   ::umask(m);
   return m;
+}
+
+// Test hook: with KORVEL_TEST_HOLD_SAVES=1 in the process's environment, every save stops once its bytes are in
+// its temporary file and flushed, says so on standard error ("korvel: save held at <temporary>") and waits there
+// until the process is killed, so a test kills the host at a known point of a save instead of racing it.
+void hold_save_for_test(const std::string& temporary) {
+  static const bool hold = [] {
+    const char* v = std::getenv("KORVEL_TEST_HOLD_SAVES");
+    return v != nullptr && std::string_view(v) == "1";
+  }();
+  if (!hold) return;
+  std::fprintf(stderr, "korvel: save held at %s\n", temporary.c_str());
+  std::fflush(stderr);
+  for (;;) ::pause();
 }
 
 }  // namespace
@@ -253,6 +269,7 @@ Result<void> write_file_atomic(const std::string& path, std::string_view bytes, 
   }
   // The flush reports what a failed write-back would; the file stays open (and held) until it is renamed.
   if (::fsync(tmp.fd()) != 0) return file_error(path, errno);
+  hold_save_for_test(tmp.path());
   if (check) {
     if (const int err = replace_checked(tmp, names, target, *check)) return file_error(path, err);
     if (check->kept) return {};
