@@ -28,6 +28,20 @@ const frames = () =>
 
 const panelButton = (text: string) => shell.page.locator('.form-panel .dialog-buttons button', { hasText: text });
 
+/**
+ * Clicks a panel button from a task of the page's own. While the page draws a large preview each frame takes
+ * seconds, and a click from outside waits for the button to stay put over several frames, with the input's own
+ * short timeout; the page's own click waits for nothing but its turn.
+ */
+const clickInPage = (text: string) =>
+  shell.page.evaluate((t) => {
+    const button = [...document.querySelectorAll<HTMLButtonElement>('.form-panel .dialog-buttons button')].find((b) =>
+      b.textContent?.includes(t),
+    );
+    if (!button) throw new Error(`no ${t} button in the form panel`);
+    setTimeout(() => button.click(), 0);
+  }, text);
+
 /** The default box as Create Form places it: on the ground plane at the origin. */
 const placedBox = (): Cage => placeCage(primitive({ ...PRIM_DEFAULTS.box }), frameOf(ORIGIN_PLANES.XZ));
 
@@ -150,9 +164,8 @@ describe('the Form environment', () => {
     }
     const before = shell.sent.length;
     const started = Date.now();
-    // clicked from a task of the page's own: the preview is made in the click, and a click from outside would
-    // wait for it with the input's own short timeout
-    await panelButton('OK').evaluate((b) => setTimeout(() => (b as HTMLButtonElement).click(), 0));
+    // the preview is made in the click, and a click from outside would wait for it
+    await clickInPage('OK');
     // 6 × 64 × 64 quads, subdivided twice for the box's corners: 393,216 patches of 2 × 2 cells
     await until(
       // read in the page, without a locator's timeout, while the preview may hold the page a long moment
@@ -170,7 +183,8 @@ describe('the Form environment', () => {
     console.log(`the 64-a-side box previewed ${Date.now() - started} ms after OK`);
     expect(shell.sent.slice(before).map((c) => c.command)).not.toContain('rebuild');
 
-    await page.locator('.form-panel button', { hasText: 'Cancel' }).click();
+    // the page goes on drawing the three million triangles of the preview until the panel is gone
+    await clickInPage('Cancel');
     await until(() => page.evaluate(() => window.__korvelStore!.getState().env === 'model'), 'the form closed', 600);
     expect(await page.evaluate(() => window.__korvelStore!.getState().features.length)).toBe(0);
     // software GL draws the preview's three million triangles slowly on a loaded machine
