@@ -233,6 +233,42 @@ extern "C" int occt_solid_sizes(int shape, int capacity, double* out) {
   });
 }
 
+extern "C" int occt_solid_estimates(int shape, int capacity, double* out) {
+  return guarded(-1, [&] {
+    TopoDS_Shape s;
+    if (!registry_get(shape, s)) return -1;
+    // Known from how the body was made: exact, as occt_solid_sizes answers.
+    if (const KnownMeshPtr known = registry_known(shape)) {
+      int solids = 0;
+      for (TopExp_Explorer ex(s, TopAbs_SOLID); ex.More() && solids < 2; ex.Next()) ++solids;
+      if (solids == 1) {
+        if (capacity >= 1 && out != nullptr) out[0] = known->mass[0], out[1] = known->mass[1], out[2] = 0;
+        return 1;
+      }
+    }
+    int n = 0;
+    for (TopExp_Explorer ex(s, TopAbs_SOLID); ex.More(); ex.Next(), ++n) {
+      if (n >= capacity || out == nullptr) continue;
+      const SolidEstimate e = estimate_solid(ex.Current());
+      out[3 * n] = e.volume;
+      out[3 * n + 1] = e.area;
+      out[3 * n + 2] = e.margin;
+    }
+    return n;
+  });
+}
+
+extern "C" void occt_forget_face_shares() {
+  // Silent: it runs after a rebuild too, and leaves the last call's error text for its reader.
+  guarded(
+      0,
+      [] {
+        forget_face_shares();
+        return 0;
+      },
+      /*silent=*/true);
+}
+
 extern "C" double occt_distance(int a, int b) {
   TopoDS_Shape sa, sb;
   // Lookup failures still name the bad handle; the computation itself is silent.
