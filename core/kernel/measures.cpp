@@ -13,13 +13,20 @@
 #include <Geom2d_Curve.hxx>
 #include <TColStd_Array1OfReal.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopTools_ShapeMapHasher.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Edge.hxx>
+#include <TopoDS_Iterator.hxx>
+#include <TopoDS_Shell.hxx>
 #include <TopoDS_Vertex.hxx>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
+#include <limits>
+#include <mutex>
+#include <unordered_map>
 #include <vector>
 
 namespace korvel::kernel {
@@ -209,6 +216,124 @@ ShapeMeasures measure_shape(const TopoDS_Shape& shape) {
   out.volume = sums.volume;
   out.area = sums.area;
   out.centre = sums.volume != 0 ? gp_Pnt(ref.XYZ() + sums.moment / sums.volume) : ref;
+  return out;
+}
+
+namespace {
+
+// A face's share of its solid's volume (about the origin) and of its area, integrated as OpenCASCADE's properties
+// integrate each face; `follows` is false for a face those sums would not take as it is.
+struct FaceShare {
+  double volume = 0;
+  double area = 0;
+  bool follows = false;
+};
+
+FaceShare face_share(const TopoDS_Face& face) {
+  FaceShare out;
+  const TopAbs_Orientation orientation = face.Orientation();
+  if (orientation != TopAbs_FORWARD && orientation != TopAbs_REVERSED) return out;
+  TopLoc_Location at;
+  if (BRep_Tool::Surface(face, at).IsNull()) return out;
+  double u0, u1, v0, v1;
+  if (whole_freeform_patch(face, u0, u1, v0, v1)) return out;
+  BRepGProp_Face integrand(face);
+  const bool natural = !TopoDS_Iterator(face).More();
+  BRepGProp_Domain domain;
+  if (!natural) domain.Init(face);
+  BRepGProp_Vinert volume;
+  volume.SetLocation(gp_Pnt(0, 0, 0));
+  BRepGProp_Sinert area;
+  area.SetLocation(gp_Pnt(0, 0, 0));
+  if (natural) {
+    volume.Perform(integrand);
+    area.Perform(integrand);
+  } else {
+    volume.Perform(integrand, domain);
+    domain.Init(face);
+    area.Perform(integrand, domain);
+  }
+  out.volume = volume.Mass();
+  out.area = area.Mass();
+  out.follows = true;
+  return out;
+}
+
+struct FaceHash {
+  std::size_t operator()(const TopoDS_Shape& s) const {
+    return static_cast<std::size_t>(TopTools_ShapeMapHasher::HashCode(s, 0x7fffffff));
+  }
+};
+struct FaceSame {
+  bool operator()(const TopoDS_Shape& a, const TopoDS_Shape& b) const { return a.IsEqual(b); }
+};
+
+// Keyed by the face itself (its surface, place and side), which keeps the face alive: a key's memory cannot be
+// taken by another face while its share is kept.
+struct FaceShares {
+  std::mutex lock;
+  std::unordered_map<TopoDS_Shape, FaceShare, FaceHash, FaceSame> shares;
+};
+
+// Never destroyed: the faces it may still hold at exit would outlive OpenCASCADE's own statics.
+FaceShares& kept_shares() {
+  static FaceShares* const kept = new FaceShares;
+  return *kept;
+}
+
+// Past this many faces the shares kept go, whatever rebuild keeps them: they only save time.
+constexpr std::size_t kMostFacesKept = 200000;
+
+FaceShare kept_share(const TopoDS_Face& face) {
+  FaceShares& kept = kept_shares();
+  {
+    const std::lock_guard<std::mutex> hold(kept.lock);
+    if (const auto it = kept.shares.find(face); it != kept.shares.end()) return it->second;
+  }
+  const FaceShare share = face_share(face);
+  const std::lock_guard<std::mutex> hold(kept.lock);
+  if (kept.shares.size() >= kMostFacesKept) kept.shares.clear();
+  kept.shares.emplace(face, share);
+  return share;
+}
+
+}  // namespace
+
+void forget_face_shares() {
+  FaceShares& kept = kept_shares();
+  std::unordered_map<TopoDS_Shape, FaceShare, FaceHash, FaceSame> gone;
+  {
+    const std::lock_guard<std::mutex> hold(kept.lock);
+    gone.swap(kept.shares);
+  }
+}
+
+SolidEstimate estimate_solid(const TopoDS_Shape& solid) {
+  SolidEstimate out;
+  out.margin = std::numeric_limits<double>::infinity();
+  for (TopExp_Explorer ex(solid, TopAbs_SHELL); ex.More(); ex.Next())
+    if (!BRep_Tool::IsClosed(ex.Current())) return out;
+  double volume = 0, area = 0;
+  for (TopExp_Explorer ex(solid, TopAbs_FACE); ex.More(); ex.Next()) {
+    const FaceShare share = kept_share(TopoDS::Face(ex.Current()));
+    if (!share.follows) return out;
+    volume += share.volume;
+    area += share.area;
+  }
+  // measure_shape's reference point, and how far the vertices lie from it.
+  gp_XYZ sum;
+  int count = 0;
+  for (TopExp_Explorer ex(solid, TopAbs_VERTEX); ex.More(); ex.Next(), ++count)
+    sum += BRep_Tool::Pnt(TopoDS::Vertex(ex.Current())).XYZ();
+  const gp_XYZ ref = count > 0 ? sum / count : gp_XYZ();
+  double reach = std::sqrt(std::abs(area));
+  for (TopExp_Explorer ex(solid, TopAbs_VERTEX); ex.More(); ex.Next())
+    reach = std::max(reach, (BRep_Tool::Pnt(TopoDS::Vertex(ex.Current())).XYZ() - ref).Modulus());
+  constexpr double kShareOfArea = 1e-3;
+  out.volume = volume;
+  out.area = area;
+  out.margin = kShareOfArea * (ref.Modulus() + reach) * std::abs(area);
+  if (!std::isfinite(out.volume) || !std::isfinite(out.margin)) out.margin = std::numeric_limits<double>::infinity();
   return out;
 }
 

@@ -22,6 +22,25 @@ struct ShapeMeasures {
 // integrated as OpenCASCADE's properties do by default.
 ShapeMeasures measure_shape(const TopoDS_Shape& shape);
 
+// A solid's volume as far as a threshold needs it, summed from each face's share about a fixed point (the
+// origin), so that a face met again (the same face of a body a later feature changed elsewhere) is not integrated
+// again: `volume` lies within `margin` of measure_shape's, which integrates about the mean of the vertices. The
+// two sums use the same points on each face, and a face's share is affine in the reference point, so they differ
+// by the shells' summed vector area (which closes to nothing on a closed shell, up to the quadrature's error)
+// times the distance between the two points, and by rounding; the margin bounds both a thousandfold. `area` is
+// measure_shape's bit for bit: the same face shares summed in the same order. Where the sums do not follow
+// measure_shape's (a whole freeform patch, an open shell, a face without a surface or neither forward nor
+// reversed) the margin is infinite and only measure_shape can tell.
+struct SolidEstimate {
+  double volume = 0;
+  double area = 0;
+  double margin = 0;
+};
+SolidEstimate estimate_solid(const TopoDS_Shape& solid);
+
+// Drops the faces' shares kept so far (and the faces they keep alive); the answers stay the same.
+void forget_face_shares();
+
 // Whether the face is one whole patch of a freeform surface, with its parameter rectangle; the rectangle is
 // written only when it is.
 bool whole_freeform_patch(const TopoDS_Face& face, double& u0, double& u1, double& v0, double& v1);

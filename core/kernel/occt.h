@@ -123,6 +123,11 @@ int occt_solid_volumes(int shape, int capacity, double* out);
 // For each solid in explorer order, its signed volume and its area, two numbers a solid written while capacity
 // lasts; returns the count of solids, -1 on failure.
 int occt_solid_sizes(int shape, int capacity, double* out);
+// For each solid in explorer order, three numbers while capacity lasts: a volume within the third number of the
+// one occt_solid_sizes reports (infinite where only that one can tell), and its area as occt_solid_sizes reports it
+// (where the third is finite). Faces met again are not integrated again until occt_forget_face_shares.
+int occt_solid_estimates(int shape, int capacity, double* out);
+void occt_forget_face_shares();
 double occt_distance(int a, int b);
 int occt_transform(int shape, const double m[12]);
 int occt_make_compound(int count, const int* shapes);

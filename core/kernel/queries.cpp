@@ -186,19 +186,27 @@ extern "C" int occt_check_valid(int shape) {
   });
 }
 
+namespace {
+
+// The known measures of a body of one solid whose measures are known from how it was made (a form straight from its
+// patches, a mesh's solid): that solid's volume and area, signed as the faces' integral is. Null otherwise.
+KnownMeshPtr known_single_solid(int shape, const TopoDS_Shape& s) {
+  KnownMeshPtr known = registry_known(shape);
+  if (!known) return known;
+  int solids = 0;
+  for (TopExp_Explorer ex(s, TopAbs_SOLID); ex.More() && solids < 2; ex.Next()) ++solids;
+  return solids == 1 ? known : KnownMeshPtr();
+}
+
+}  // namespace
+
 extern "C" int occt_solid_volumes(int shape, int capacity, double* out) {
   return guarded(-1, [&] {
     TopoDS_Shape s;
     if (!registry_get(shape, s)) return -1;
-    // A body of one solid whose measures are known from how it was made (a form straight from its patches,
-    // a mesh's solid) has that solid's volume known too, signed as the faces' integral is.
-    if (const KnownMeshPtr known = registry_known(shape)) {
-      int solids = 0;
-      for (TopExp_Explorer ex(s, TopAbs_SOLID); ex.More() && solids < 2; ex.Next()) ++solids;
-      if (solids == 1) {
-        if (capacity >= 1 && out != nullptr) out[0] = known->mass[0];
-        return 1;
-      }
+    if (const KnownMeshPtr known = known_single_solid(shape, s)) {
+      if (capacity >= 1 && out != nullptr) out[0] = known->mass[0];
+      return 1;
     }
     int n = 0;
     for (TopExp_Explorer ex(s, TopAbs_SOLID); ex.More(); ex.Next(), ++n) {
@@ -214,13 +222,9 @@ extern "C" int occt_solid_sizes(int shape, int capacity, double* out) {
     TopoDS_Shape s;
     if (!registry_get(shape, s)) return -1;
     // A body of one solid whose measures are known from how it was made needs no integration.
-    if (const KnownMeshPtr known = registry_known(shape)) {
-      int solids = 0;
-      for (TopExp_Explorer ex(s, TopAbs_SOLID); ex.More() && solids < 2; ex.Next()) ++solids;
-      if (solids == 1) {
-        if (capacity >= 1 && out != nullptr) out[0] = known->mass[0], out[1] = known->mass[1];
-        return 1;
-      }
+    if (const KnownMeshPtr known = known_single_solid(shape, s)) {
+      if (capacity >= 1 && out != nullptr) out[0] = known->mass[0], out[1] = known->mass[1];
+      return 1;
     }
     int n = 0;
     for (TopExp_Explorer ex(s, TopAbs_SOLID); ex.More(); ex.Next(), ++n) {
@@ -231,6 +235,38 @@ extern "C" int occt_solid_sizes(int shape, int capacity, double* out) {
     }
     return n;
   });
+}
+
+extern "C" int occt_solid_estimates(int shape, int capacity, double* out) {
+  return guarded(-1, [&] {
+    TopoDS_Shape s;
+    if (!registry_get(shape, s)) return -1;
+    // Known from how the body was made: exact, as occt_solid_sizes answers.
+    if (const KnownMeshPtr known = known_single_solid(shape, s)) {
+      if (capacity >= 1 && out != nullptr) out[0] = known->mass[0], out[1] = known->mass[1], out[2] = 0;
+      return 1;
+    }
+    int n = 0;
+    for (TopExp_Explorer ex(s, TopAbs_SOLID); ex.More(); ex.Next(), ++n) {
+      if (n >= capacity || out == nullptr) continue;
+      const SolidEstimate e = estimate_solid(ex.Current());
+      out[3 * n] = e.volume;
+      out[3 * n + 1] = e.area;
+      out[3 * n + 2] = e.margin;
+    }
+    return n;
+  });
+}
+
+extern "C" void occt_forget_face_shares() {
+  // Silent: it runs after a rebuild too, and leaves the last call's error text for its reader.
+  guarded(
+      0,
+      [] {
+        forget_face_shares();
+        return 0;
+      },
+      /*silent=*/true);
 }
 
 extern "C" double occt_distance(int a, int b) {

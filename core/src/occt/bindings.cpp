@@ -200,6 +200,21 @@ Result<std::vector<SolidSize>> solid_sizes(const ShapeHandle& shape) {
   return out;
 }
 
+Result<std::vector<SolidEstimate>> solid_estimates(const ShapeHandle& shape) {
+  std::vector<double> numbers(3 * 4);
+  int n = occt_solid_estimates(shape.raw(), static_cast<int>(numbers.size() / 3), numbers.data());
+  if (n > static_cast<int>(numbers.size() / 3)) {
+    numbers.resize(3 * static_cast<std::size_t>(n));
+    n = occt_solid_estimates(shape.raw(), n, numbers.data());
+  }
+  if (n < 0) return fail(last_kernel_error());
+  std::vector<SolidEstimate> out(static_cast<std::size_t>(n));
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = {numbers[3 * i], numbers[3 * i + 1], numbers[3 * i + 2]};
+  return out;
+}
+
+void forget_face_shares() { occt_forget_face_shares(); }
+
 Result<double> shape_distance(const ShapeHandle& a, const ShapeHandle& b) {
   const double d = occt_distance(a.raw(), b.raw());
   if (d < 0) return fail(last_kernel_error());

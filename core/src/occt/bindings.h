@@ -97,6 +97,15 @@ struct SolidSize {
   double volume = 0, area = 0;
 };
 Result<std::vector<SolidSize>> solid_sizes(const ShapeHandle& shape);
+// For each solid in the shape, in explorer order: a volume within `margin` of the one solid_sizes reports (an
+// infinite margin where only solid_sizes can tell), and, where the margin is finite, solid_sizes' area exactly.
+// Cheaper than solid_sizes for a body of faces met before: each face is integrated once until
+// forget_face_shares.
+struct SolidEstimate {
+  double volume = 0, area = 0, margin = 0;
+};
+Result<std::vector<SolidEstimate>> solid_estimates(const ShapeHandle& shape);
+void forget_face_shares();
 // The least distance between two shapes, when the kernel can compute it.
 Result<double> shape_distance(const ShapeHandle& a, const ShapeHandle& b);
 

@@ -15,10 +15,31 @@ namespace {
 // mm³: a solid holding less than this holds nothing (as a shell's candidate that removed everything).
 constexpr double kLeastSolidVolume = 1e-9;
 
+Result<void> checked_valid(const ShapeHandle& body, const BodyFaults& faults) {
+  auto valid = is_valid_shape(body);
+  if (!valid) return std::move(valid).take_error();
+  if (!*valid) return fail(faults.not_valid);
+  return {};
+}
+
+// Whether every solid of the body surely holds more than the least volume and more than `per_area` times its
+// area, as solid_sizes would measure it: false where it is not sure (nor where the estimate failed), and only
+// solid_sizes can tell, with its own refusal.
+bool surely_holds_material(const ShapeHandle& body, double per_area) {
+  const auto estimates = solid_estimates(body);
+  if (!estimates) return false;
+  for (const SolidEstimate& e : *estimates) {
+    const double low = e.volume - e.margin;
+    if (!(low > kLeastSolidVolume) || !(low > per_area * e.area)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 Result<void> check_body(const ShapeHandle& body, const BodyFaults& faults) {
   // The volumes first: they cost far less than the checker, and an inside-out solid passes the checker.
+  if (surely_holds_material(body, 0)) return checked_valid(body, faults);
   auto volumes = solid_volumes(body);
   if (!volumes) return std::move(volumes).take_error();
   bool empty = false;
@@ -27,10 +48,7 @@ Result<void> check_body(const ShapeHandle& body, const BodyFaults& faults) {
     empty = empty || !(v > kLeastSolidVolume);
   }
   if (empty) return fail(faults.no_volume);
-  auto valid = is_valid_shape(body);
-  if (!valid) return std::move(valid).take_error();
-  if (!*valid) return fail(faults.not_valid);
-  return {};
+  return checked_valid(body, faults);
 }
 
 Result<ShapeHandle> sound_body(Result<ShapeHandle> made, const BodyFaults& faults) {
@@ -121,6 +139,9 @@ Result<void> check_left_bodies(const BodiesBefore& before, const std::vector<Sha
       if (from[i].replaced && from[i].held_solids) return fail(failed + "the result is no longer a solid");
       continue;
     }
+    // Most bodies hold plenty: their faces met before are not integrated again. Only a body near a threshold is
+    // measured whole.
+    if (surely_holds_material(bodies[i], tolerance::kModelling)) continue;
     auto sizes = solid_sizes(bodies[i]);
     if (!sizes) return std::move(sizes).take_error();
     for (const SolidSize& s : *sizes) {
@@ -132,6 +153,18 @@ Result<void> check_left_bodies(const BodiesBefore& before, const std::vector<Sha
     }
   }
   return {};
+}
+
+namespace {
+// Rebuilds nest (a derived part rebuilds inside its feature): the outermost one keeps the faces.
+thread_local int rebuilds_keeping_faces = 0;
+}  // namespace
+
+FaceSharesKept::FaceSharesKept() {
+  if (rebuilds_keeping_faces++ == 0) forget_face_shares();
+}
+FaceSharesKept::~FaceSharesKept() {
+  if (--rebuilds_keeping_faces == 0) forget_face_shares();
 }
 
 std::string failure_word(std::string_view kind_tag) {

@@ -82,6 +82,15 @@ BodiesBefore bodies_before(const std::vector<ShapeHandle>& bodies);
 Result<void> check_left_bodies(const BodiesBefore& before, const std::vector<ShapeHandle>& bodies,
                                std::string_view what, bool may_empty);
 
+// For the length of a rebuild, the checks above integrate each face of the bodies once, however many features
+// leave it in place; the faces are let go at the end.
+struct FaceSharesKept {
+  FaceSharesKept();
+  ~FaceSharesKept();
+  FaceSharesKept(const FaceSharesKept&) = delete;
+  FaceSharesKept& operator=(const FaceSharesKept&) = delete;
+};
+
 // The word a feature kind's failure texts start with ("pattern" for the three patterns, ...).
 std::string failure_word(std::string_view kind_tag);
 

@@ -10,6 +10,7 @@
 
 #include "occt/bindings.h"
 #include "occt/kernel_process.h"
+#include "rebuild/body_guard.h"
 #include "rebuild/derive.h"
 #include "rebuild/driver.h"
 #include "rebuild/source_file.h"
@@ -389,6 +390,7 @@ RebuildOutput rebuild_document_cached(const Document& doc, RebuildCache& cache, 
   // A feature failed for what befell earlier kernel processes would be kept as if it failed by itself, and every
   // later rebuild would take its failure from here: nothing from it on is kept, so the next rebuild runs it again.
   bool keeping = true;
+  const FaceSharesKept shares;
   for (std::size_t i = done; i < doc.features.size(); ++i) {
     run_feature_with_status(doc.features[i], state, keys, out.features, overran);
     if (fails_for_ended_processes(doc.features[i], overran)) keeping = false;

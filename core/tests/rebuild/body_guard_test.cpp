@@ -2,9 +2,16 @@
 // material with its faces pointing outwards, one solid at a time.
 #include <gtest/gtest.h>
 
+#include <BRepAlgoAPI_Cut.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakeSolid.hxx>
+#include <BRepBuilderAPI_NurbsConvert.hxx>
+#include <BRepFilletAPI_MakeChamfer.hxx>
+#include <BRepFilletAPI_MakeFillet.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRepPrimAPI_MakeSphere.hxx>
+#include <BRepPrimAPI_MakeTorus.hxx>
 #include <BRep_Builder.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
@@ -12,10 +19,13 @@
 #include <TopoDS_Shell.hxx>
 #include <gp_Pln.hxx>
 
+#include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "kernel_test.h"
+#include "occt/bindings.h"
 #include "occt_shapes.h"
 #include "rebuild/body_guard.h"
 
@@ -110,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The bodies a feature leaves, checked against the bodies it found: a combine that takes its tool away closes the
 // bodies after it up, so a body's place no longer tells what stood there before. Paired by place, the surface body
 // behind the tool was taken for the tool turned into faces, and the default drafts' join failed.
-enum class Made { solid, sheet, empty, flat };
+enum class Made { solid, sheet, empty, flat, slab, film };
 
 TopoDS_Shape made_shape(Made m) {
   switch (m) {
@@ -122,6 +132,12 @@ TopoDS_Shape made_shape(Made m) {
       return compound_of({});
     case Made::flat:
       return flat_solid();
+    // Thin, but 20 times thicker than the modelling tolerance: it holds material.
+    case Made::slab:
+      return BRepPrimAPI_MakeBox(10, 10, 2e-4).Shape();
+    // A fiftieth of the modelling tolerance thick: faces lying on one another.
+    case Made::film:
+      return BRepPrimAPI_MakeBox(10, 10, 2e-7).Shape();
   }
   return {};
 }
@@ -195,8 +211,122 @@ INSTANTIATE_TEST_SUITE_P(
                  {Made::solid, Made::sheet},
                  {kept(0), kept(1), made(Made::flat)},
                  false,
+                 "combine failed - the result has no volume"},
+        LeftCase{"ThinSlabHoldsMaterial", {Made::solid}, {made(Made::slab)}, false, ""},
+        LeftCase{"FilmThinnerThanTheToleranceHoldsNone",
+                 {Made::solid},
+                 {made(Made::film)},
+                 false,
                  "combine failed - the result has no volume"}),
     testing::by_label);
+
+// The check's measures from faces integrated once each, against the whole solid's integral: the area bit for bit,
+// the volume well inside its margin, and no margin where the faces' sums do not follow the whole integral.
+TopoDS_Shape filleted_box() {
+  BRepPrimAPI_MakeBox box(20, 30, 10);
+  BRepFilletAPI_MakeFillet fillet(box.Shape());
+  int n = 0;
+  for (TopExp_Explorer ex(box.Shape(), TopAbs_EDGE); ex.More(); ex.Next())
+    if (n++ % 3 == 0) fillet.Add(2, TopoDS::Edge(ex.Current()));
+  return fillet.Shape();
+}
+
+TopoDS_Shape chamfered_plate_with_hole() {
+  const TopoDS_Shape plate = BRepAlgoAPI_Cut(BRepPrimAPI_MakeBox(gp_Pnt(-5, -5, 0), 40, 20, 4).Shape(),
+                                             BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(10, 5, -1), gp_Dir(0, 0, 1)), 3, 6))
+                                 .Shape();
+  BRepFilletAPI_MakeChamfer chamfer(plate);
+  TopExp_Explorer ex(plate, TopAbs_EDGE);
+  chamfer.Add(0.5, TopoDS::Edge(ex.Current()));
+  return chamfer.Shape();
+}
+
+struct EstimateCase {
+  const char* label;
+  TopoDS_Shape (*shape)();
+  bool decided;  // whether the faces' sums can stand for the whole integral
+};
+
+void PrintTo(const EstimateCase& c, std::ostream* os) { *os << c.label; }
+
+class SolidEstimates : public testing::KernelTestP<EstimateCase> {};
+
+TEST_P(SolidEstimates, StayWithinTheirMarginOfTheWholeIntegral) {
+  const EstimateCase& c = GetParam();
+  const FaceSharesKept shares;
+  const ShapeHandle body = own(c.shape());
+  // Twice: the second time every face's share is one kept from the first.
+  for (int round = 0; round < 2; ++round) {
+    auto sizes = solid_sizes(body);
+    auto estimates = solid_estimates(body);
+    ASSERT_TRUE(sizes.ok()) << sizes.error();
+    ASSERT_TRUE(estimates.ok()) << estimates.error();
+    ASSERT_EQ(estimates->size(), sizes->size());
+    for (std::size_t i = 0; i < sizes->size(); ++i) {
+      const SolidEstimate& e = (*estimates)[i];
+      const SolidSize& exact = (*sizes)[i];
+      if (!c.decided) {
+        EXPECT_TRUE(std::isinf(e.margin)) << e.margin;
+        continue;
+      }
+      ASSERT_TRUE(std::isfinite(e.margin));
+      EXPECT_EQ(std::memcmp(&e.area, &exact.area, sizeof(double)), 0) << e.area << " vs " << exact.area;
+      // The margin claims a thousandfold room over the difference.
+      EXPECT_LE(std::abs(e.volume - exact.volume), 1e-3 * e.margin) << e.volume << " vs " << exact.volume;
+      // Small enough for a body of some thickness to be told sound without the whole integral.
+      EXPECT_LT(e.margin, 0.1 * exact.volume);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SolidEstimates,
+    ::testing::Values(EstimateCase{"Cube", [] { return cube(10); }, true},
+                      EstimateCase{"TwoCubesApart",
+                                   [] {
+                                     return compound_of({cube(10), cube(4, gp_Pnt(20, 0, 0))});
+                                   },
+                                   true},
+                      EstimateCase{"FilletedBox", filleted_box, true},
+                      EstimateCase{"ChamferedPlateWithHole", chamfered_plate_with_hole, true},
+                      EstimateCase{"Sphere", [] { return BRepPrimAPI_MakeSphere(gp_Pnt(3, -2, 1), 7).Shape(); }, true},
+                      // One vertex: the spread of the vertices says nothing of its size.
+                      EstimateCase{"Torus", [] { return BRepPrimAPI_MakeTorus(9, 2).Shape(); }, true},
+                      EstimateCase{"OpenShellMadeASolid", open_solid, false},
+                      EstimateCase{"WholeFreeformPatches",
+                                   [] { return BRepBuilderAPI_NurbsConvert(cube(10), Standard_True).Shape(); }, false}),
+    testing::by_label);
+
+// A face's share is kept while the face lives: a body whose faces are new (another size, or a face a fillet
+// replaced) is measured afresh, whatever memory its faces took.
+class FaceShares : public testing::KernelTest {};
+
+TEST_F(FaceShares, FollowFacesThatReplacedOthers) {
+  const FaceSharesKept shares;
+  const auto same_area = [](const ShapeHandle& body) {
+    auto sizes = solid_sizes(body);
+    auto estimates = solid_estimates(body);
+    if (!sizes.ok() || !estimates.ok() || sizes->size() != 1 || estimates->size() != 1) return false;
+    return (*estimates)[0].area == (*sizes)[0].area &&
+           std::abs((*estimates)[0].volume - (*sizes)[0].volume) <= (*estimates)[0].margin;
+  };
+  for (int i = 1; i <= 12; ++i) {
+    // Released before the next is made, so that its faces' memory is free to be taken again.
+    const ShapeHandle body = own(cube(i));
+    EXPECT_TRUE(same_area(body)) << "cube of " << i;
+  }
+  const TopoDS_Shape box = BRepPrimAPI_MakeBox(20, 30, 10).Shape();
+  const ShapeHandle plain = own(box);
+  ASSERT_TRUE(same_area(plain));
+  BRepFilletAPI_MakeFillet fillet(box);
+  fillet.Add(3, TopoDS::Edge(TopExp_Explorer(box, TopAbs_EDGE).Current()));
+  const ShapeHandle rounded = own(fillet.Shape());
+  EXPECT_TRUE(same_area(rounded));
+  auto before = solid_estimates(plain);
+  auto after = solid_estimates(rounded);
+  ASSERT_TRUE(before.ok() && after.ok());
+  EXPECT_LT((*after)[0].area, (*before)[0].area);
+}
 
 TEST(BodyGuardText, AFailedOperationPassesItsOwnTextThrough) {
   auto checked = sound_body(fail("shell failed - the faces could not be offset"), kFaults);
