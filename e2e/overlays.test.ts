@@ -241,6 +241,15 @@ describe('the document tabs', () => {
       const r = await rowFaults(row, '.doc-tab.active');
       return r.faults.length === 0 && r.labels.length === 1;
     }, 'the new tab shown whole');
+    // A window that narrows until the row holds more than it shows keeps the chosen tab whole, though the cues
+    // that come with it take room in the row and move the tabs.
+    await p.setViewportSize(SIZES[1]);
+    await until(async () => (await p.locator(`${row} .scroll-cue`).count()) === 0, 'every tab in the wide row');
+    await p.setViewportSize(SIZES[0]);
+    await until(async () => (await p.locator(`${row} .scroll-cue`).count()) > 0, 'the cues of the narrow row');
+    const narrowed = await rowFaults(row, '.doc-tab.active');
+    expect(narrowed.faults).toEqual([]);
+    expect(narrowed.labels).toHaveLength(1);
   });
 });
 
