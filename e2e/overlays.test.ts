@@ -212,6 +212,10 @@ describe('the document tabs', () => {
       await newDesign(p, 'Part Design');
     }
     const row = '.topbar .tabs';
+    // A new tab is brought into view at once and again when the row's and the tab's sizes are first reported, a
+    // frame or more later on a busy page: the scrolls below come after that, or the row jumps back to the new tab.
+    await until(async () => (await rowFaults(row, '.doc-tab.active')).labels.length === 1, 'the new tab shown');
+    await frames();
     const steps = [0, 37, 120, 233];
     for (const at of steps) {
       await p.locator(row).evaluate((el, x) => (el.scrollLeft = x), at);
@@ -219,6 +223,11 @@ describe('the document tabs', () => {
         async () => (await p.locator(`${row} .scroll-cue.before`).count()) === (at > 0 ? 1 : 0),
         'the cues to follow the scroll',
       );
+      // the row shows what the scroll put there: nothing scrolled it again since
+      const scrolled = await p.locator(row).evaluate((el, x) => {
+        return { left: el.scrollLeft, meant: Math.min(x, el.scrollWidth - el.clientWidth) };
+      }, at);
+      expect(Math.abs(scrolled.left - scrolled.meant), `scrolled by ${at}`).toBeLessThanOrEqual(1);
       if (at === 37) await shot('tabs-scrolled');
       const r = await rowFaults(row, '.doc-tab');
       expect(r.faults, `scrolled by ${at}`).toEqual([]);
@@ -241,6 +250,15 @@ describe('the document tabs', () => {
       const r = await rowFaults(row, '.doc-tab.active');
       return r.faults.length === 0 && r.labels.length === 1;
     }, 'the new tab shown whole');
+    // A window that narrows until the row holds more than it shows keeps the chosen tab whole, though the cues
+    // that come with it take room in the row and move the tabs.
+    await p.setViewportSize(SIZES[1]);
+    await until(async () => (await p.locator(`${row} .scroll-cue`).count()) === 0, 'every tab in the wide row');
+    await p.setViewportSize(SIZES[0]);
+    await until(async () => (await p.locator(`${row} .scroll-cue`).count()) > 0, 'the cues of the narrow row');
+    const narrowed = await rowFaults(row, '.doc-tab.active');
+    expect(narrowed.faults).toEqual([]);
+    expect(narrowed.labels).toHaveLength(1);
   });
 });
 

@@ -1,7 +1,7 @@
 // The cues of a row that scrolls sideways (the ribbon's panels, the document tabs): a button at each end while
 // the row holds more that way, which pages it, and items that would show only in part marked `data-cut` (the
 // stylesheet hides them) so that no label shows cut at an edge.
-import { useCallback, useEffect, useLayoutEffect, useState, type RefObject } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type RefObject } from 'react';
 import { Icon } from './Icons';
 import { cutItems, moreOf, pageBy, revealBy, type Span } from './scrollRow';
 
@@ -12,6 +12,14 @@ const spanOf = (el: Element): Span => {
   const r = el.getBoundingClientRect();
   return { left: r.left, right: r.right };
 };
+
+/** Which of the row's cues are in the page now. */
+function cuesDrawn(row: HTMLElement): { before: boolean; after: boolean } {
+  return {
+    before: row.querySelector(':scope > .scroll-cue.before') !== null,
+    after: row.querySelector(':scope > .scroll-cue.after') !== null,
+  };
+}
 
 /** The part of the row its own overlays leave free: the children marked `data-edge` ("start" or "end") stick
  * to its ends over the items. */
@@ -38,6 +46,9 @@ export interface ScrollRow {
 /** Follows a sideways scrolling row: `items` (a selector) may be hidden in part, `pages` are what a cue pages by. */
 export function useScrollRow(ref: RefObject<HTMLElement | null>, items: string, pages: string): ScrollRow {
   const [more, setMore] = useState({ before: false, after: false });
+  // An item just scrolled into view whose cues were about to come or go, and the cues it waits for: the cues take
+  // their room in the row and move its items, so the item is shown again once they are drawn.
+  const showing = useRef<{ el: Element; before: boolean; after: boolean; passes: number } | null>(null);
   const update = useCallback(() => {
     const row = ref.current;
     if (!row) return;
@@ -47,8 +58,35 @@ export function useScrollRow(ref: RefObject<HTMLElement | null>, items: string, 
     const cut = cutItems(visibleSpan(row), spanOf(row), els.map(spanOf));
     els.forEach((el, i) => el.toggleAttribute('data-cut', cut[i]));
   }, [ref, items]);
+  const show = useCallback(
+    (el: Element, passes: number) => {
+      const row = ref.current;
+      if (!row) return;
+      // room for the cues that scrolling may bring, so that they do not cover the item once they show
+      const v = visibleSpan(row);
+      const room = row.scrollWidth > row.clientWidth ? CUE_WIDTH : 0;
+      row.scrollLeft += revealBy({ left: v.left + room, right: v.right - room }, spanOf(el));
+      const m = moreOf(row.scrollLeft, row.scrollWidth, row.clientWidth);
+      const drawn = cuesDrawn(row);
+      showing.current =
+        passes > 0 && (m.before !== drawn.before || m.after !== drawn.after) ? { el, ...m, passes: passes - 1 } : null;
+      update();
+    },
+    [ref, update],
+  );
   // after every render of the row's owner: its items or the cues may have come, gone or changed size
-  useLayoutEffect(update);
+  useLayoutEffect(() => {
+    const row = ref.current;
+    const wait = showing.current;
+    if (row && wait) {
+      const drawn = cuesDrawn(row);
+      if (drawn.before === wait.before && drawn.after === wait.after) {
+        showing.current = null;
+        if (wait.el.isConnected) show(wait.el, wait.passes);
+      }
+    }
+    update();
+  });
   useEffect(() => {
     const row = ref.current;
     if (!row) return;
@@ -70,18 +108,8 @@ export function useScrollRow(ref: RefObject<HTMLElement | null>, items: string, 
     },
     [ref, pages, update],
   );
-  const reveal = useCallback(
-    (el: Element) => {
-      const row = ref.current;
-      if (!row) return;
-      // room for the cues that scrolling may bring, so that they do not cover the item once they show
-      const v = visibleSpan(row);
-      const room = row.scrollWidth > row.clientWidth ? CUE_WIDTH : 0;
-      row.scrollLeft += revealBy({ left: v.left + room, right: v.right - room }, spanOf(el));
-      update();
-    },
-    [ref, update],
-  );
+  // the cues a scroll brings move the items once more at most each way
+  const reveal = useCallback((el: Element) => show(el, 2), [show]);
   return { ...more, page, reveal };
 }
 
