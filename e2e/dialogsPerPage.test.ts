@@ -21,6 +21,8 @@ function eventStream(served: Served, page: string) {
     port: served.port,
     path: '/ipc-events',
     headers: { 'X-Korvel-Token': served.token, 'X-Korvel-Page': page },
+    // A connection of its own: a kept-alive one may be closed by the host just as the stream starts on it.
+    agent: false,
   });
   const open = new Promise<void>((done, fail) => {
     req.on('response', (res) => {

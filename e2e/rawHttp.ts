@@ -46,6 +46,8 @@ export function postJson(
         path,
         method: 'POST',
         headers: { 'Content-Type': 'application/json', ...headers },
+        // A connection of its own: a kept-alive one may be closed by the host just as a call starts on it.
+        agent: false,
       },
       (r) => {
         let data = '';

@@ -22,7 +22,8 @@ interface Got {
 function send(at: Where, method: string, path: string, headers: Record<string, string>, body = ''): Promise<Got> {
   return new Promise((ok, fail) => {
     const started = performance.now();
-    const req = request({ host: at.host, port: at.port, path, method, headers }, (r) => {
+    // A connection of its own: a kept-alive one may be closed by the host just as a request starts on it.
+    const req = request({ host: at.host, port: at.port, path, method, headers, agent: false }, (r) => {
       const chunks: Buffer[] = [];
       let firstByteMs = -1;
       r.on('data', (c: Buffer) => {

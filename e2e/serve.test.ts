@@ -24,6 +24,8 @@ function raw(
         path,
         method: 'POST',
         headers: { 'Content-Type': 'application/json', ...headers },
+        // A connection of its own: a kept-alive one may be closed by the host just as a call starts on it.
+        agent: false,
       },
       (r) => {
         let data = '';

@@ -8,7 +8,15 @@ let kernel = true;
 /** How long the model's one edge is drawn, and how often the views were projected. */
 let edge = 10;
 let projections = 0;
+/** The host events the page listens to, and a host that sends one. */
+const listeners = new Map<string, Set<() => void>>();
+const hostSends = (event: string) => [...(listeners.get(event) ?? [])].forEach((h) => h());
 vi.mock('../kernel/api', () => ({
+  listen: (event: string, handler: () => void) => {
+    const set = listeners.get(event) ?? new Set();
+    listeners.set(event, set.add(handler));
+    return () => set.delete(handler);
+  },
   hasKernel: () => kernel,
   // an export's dialog, before its own questions (none here: the desktop dialog asks, no tab has the file)
   inDesktopWindow: () => true,
@@ -257,18 +265,56 @@ describe('printing', () => {
       );
     });
     window.print = print;
-    const postMessage = vi.fn();
-    window.webkit = { messageHandlers: { korvelPrint: { postMessage } } };
+    delete window.webkit;
     printSheet(drawingActions.files());
     expect(document.getElementById('print-host')).not.toBeNull();
     expect(print).not.toHaveBeenCalled();
     vi.advanceTimersByTime(PRINT_DELAY_MS);
     expect(print).toHaveBeenCalledTimes(1);
-    expect(postMessage).toHaveBeenCalledWith('A4 210 297');
     vi.advanceTimersByTime(PRINT_CLEANUP_MS - 1);
     expect(document.getElementById('print-host')).not.toBeNull();
     vi.advanceTimersByTime(1);
     expect(document.getElementById('print-host')).toBeNull();
     expect(document.getElementById('print-style')).toBeNull();
+  });
+
+  it('in the desktop host keeps the sheet until the host says the print is over, however long it takes', () => {
+    vi.useFakeTimers();
+    drawingActions.ensureSheet();
+    drawingActions.setSheet({ paper: 'A4', landscape: false });
+    window.print = vi.fn();
+    const postMessage = vi.fn();
+    window.webkit = { messageHandlers: { korvelPrint: { postMessage } } };
+    try {
+      printSheet(drawingActions.files());
+      vi.advanceTimersByTime(PRINT_DELAY_MS);
+      expect(window.print).toHaveBeenCalledTimes(1);
+      expect(postMessage).toHaveBeenCalledWith('A4 210 297');
+      // The web view draws the pages after the print call returned: a busy machine takes seconds.
+      vi.advanceTimersByTime(60_000);
+      expect(document.querySelector('#print-host svg')).not.toBeNull();
+      expect(document.getElementById('print-style')).not.toBeNull();
+      hostSends('print-finished');
+      expect(document.getElementById('print-host')).toBeNull();
+      expect(document.getElementById('print-style')).toBeNull();
+      expect(listeners.get('print-finished')?.size ?? 0).toBe(0);
+
+      // A second print started before the first is over: the first's end leaves the second's sheet alone.
+      printSheet(drawingActions.files());
+      vi.advanceTimersByTime(PRINT_DELAY_MS);
+      printSheet(drawingActions.files());
+      const second = document.getElementById('print-host');
+      vi.advanceTimersByTime(PRINT_DELAY_MS);
+      hostSends('print-finished');
+      expect(second).not.toBeNull();
+      expect(document.getElementById('print-host')).toBe(second);
+      expect(document.getElementById('print-style')).not.toBeNull();
+      hostSends('print-finished');
+      expect(document.getElementById('print-host')).toBeNull();
+      expect(document.getElementById('print-style')).toBeNull();
+      expect(listeners.get('print-finished')?.size ?? 0).toBe(0);
+    } finally {
+      delete window.webkit;
+    }
   });
 });

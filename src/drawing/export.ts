@@ -1,6 +1,6 @@
 // Saving drawing sheets as PDF, DXF and SVG files, and printing the active sheet at 1:1 on its paper. The
 // drawing environment hands the sheets over; nothing here reads the drawing store.
-import { hasKernel, saveBase64, saveText } from '../kernel/api';
+import { hasKernel, listen, saveBase64, saveText } from '../kernel/api';
 import { chooseExport, type ExportTarget } from '../components/documentWrite';
 import { useStore } from '../model/store';
 import type { DrawingSheet, LenUnit } from '../model/types';
@@ -142,9 +142,28 @@ export function printCss(width: number, height: number): string {
   );
 }
 
+// The sheets the desktop host is printing, oldest first: it prints one after another, and each
+// "print-finished" ends the oldest.
+const printing: (() => void)[] = [];
+let stopListening: (() => void) | null = null;
+
+function whenPrinted(cleanUp: () => void): void {
+  printing.push(cleanUp);
+  stopListening ??= listen('print-finished', () => {
+    printing.shift()?.();
+    if (printing.length === 0) {
+      stopListening?.();
+      stopListening = null;
+    }
+  });
+}
+
 /**
  * Prints the active sheet at 1:1 on its paper: its print SVG in a hidden element, a style that sets
- * the page size and hides everything else, then the web view's print dialog.
+ * the page size and hides everything else, then the web view's print dialog. The desktop host's web
+ * view draws the pages after window.print() has returned, so there the sheet stays until the host
+ * says the print is over ("print-finished": printed, failed or cancelled); a browser has drawn them
+ * by the time window.print() returns.
  */
 export function printSheet(d: DrawingFiles, win: Window = window): void {
   const sheet = d.sheets[d.active];
@@ -162,13 +181,21 @@ export function printSheet(d: DrawingFiles, win: Window = window): void {
   style.textContent = printCss(W, H);
   doc.head.appendChild(style);
   doc.body.appendChild(host);
+  // Taking away a sheet that a later print has replaced takes nothing of that print's.
+  const cleanUp = () => {
+    host.remove();
+    style.remove();
+  };
   win.setTimeout(() => {
-    // The desktop host sets its print job to this paper, without margins; a browser reads @page.
-    win.webkit?.messageHandlers?.korvelPrint?.postMessage(`${sheet.paper} ${W} ${H}`);
-    win.print();
-    win.setTimeout(() => {
-      host.remove();
-      style.remove();
-    }, PRINT_CLEANUP_MS);
+    const desktop = win.webkit?.messageHandlers?.korvelPrint;
+    if (desktop) {
+      whenPrinted(cleanUp);
+      // The desktop host sets its print job to this paper, without margins; a browser reads @page.
+      desktop.postMessage(`${sheet.paper} ${W} ${H}`);
+      win.print();
+    } else {
+      win.print();
+      win.setTimeout(cleanUp, PRINT_CLEANUP_MS);
+    }
   }, PRINT_DELAY_MS);
 }

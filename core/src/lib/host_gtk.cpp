@@ -488,6 +488,31 @@ void on_print_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
   g_free(text);
 }
 
+// The page keeps the sheet it prints until the print is over: the web view draws the pages after the
+// page's print call has returned, and a sheet taken away before that prints blank.
+void tell_print_finished(WebKitWebView* view) {
+  static constexpr char kScript[] = "window.__korvelEvent && window.__korvelEvent(\"print-finished\", null)";
+  webkit_web_view_evaluate_javascript(view, kScript, -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+// Holds the operation and its view until the operation ends (it outlives the print request), then
+// tells the view's page. WebKit ends every print it started with "finished", after "failed" too.
+void follow_print(WebKitWebView* view, WebKitPrintOperation* op) {
+  g_object_ref(op);
+  g_signal_connect(op, "failed", G_CALLBACK(+[](WebKitPrintOperation*, GError* err, gpointer) {
+                     trace(std::string("print failed: ") + (err ? err->message : "unknown"));
+                   }),
+                   nullptr);
+  g_signal_connect_data(
+      op, "finished", G_CALLBACK(+[](WebKitPrintOperation* done, gpointer v) {
+        auto* printed_view = static_cast<WebKitWebView*>(v);
+        if (!g_print_file.empty()) trace("printed " + g_print_file);
+        tell_print_finished(printed_view);
+        g_object_unref(done);
+      }),
+      g_object_ref(view), +[](gpointer v, GClosure*) { g_object_unref(v); }, GConnectFlags{});
+}
+
 void print_to_file(WebKitPrintOperation* op, GtkPrintSettings* settings) {
   char* uri = g_filename_to_uri(g_print_file.c_str(), nullptr, nullptr);
   gtk_print_settings_set_printer(settings, "Print to File");
@@ -495,12 +520,6 @@ void print_to_file(WebKitPrintOperation* op, GtkPrintSettings* settings) {
   gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
   g_free(uri);
   webkit_print_operation_set_print_settings(op, settings);
-  g_signal_connect(op, "failed", G_CALLBACK(+[](WebKitPrintOperation*, GError* err, gpointer) {
-                     trace(std::string("print failed: ") + (err ? err->message : "unknown"));
-                   }),
-                   nullptr);
-  g_signal_connect(op, "finished",
-                   G_CALLBACK(+[](WebKitPrintOperation*, gpointer) { trace("printed " + g_print_file); }), nullptr);
   webkit_print_operation_print(op);
 }
 
@@ -522,8 +541,9 @@ void wait_for_print_paper() {
 }
 
 // The web view's print request: a sheet's paper goes into the job's page setup and settings; any
-// other print keeps the printer's own setup. The default handler then shows the print dialog.
-gboolean on_print(WebKitWebView*, WebKitPrintOperation* op, gpointer) {
+// other print keeps the printer's own setup. The print dialog is run here rather than by the default
+// handler, so that a cancelled dialog, which ends no operation, also tells the page the print is over.
+gboolean on_print(WebKitWebView* view, WebKitPrintOperation* op, gpointer) {
   wait_for_print_paper();
   const std::optional<PrintPaper> paper = std::exchange(g_print_paper, std::nullopt);
   GtkPrintSettings* settings = gtk_print_settings_new();
@@ -546,15 +566,23 @@ gboolean on_print(WebKitWebView*, WebKitPrintOperation* op, gpointer) {
     gtk_paper_size_free(size);
     trace("print on " + paper->gtk_name + (paper->landscape ? " landscape" : " portrait"));
   }
-  gboolean handled = FALSE;
+  follow_print(view, op);
   if (!g_print_file.empty()) {
     print_to_file(op, settings);
-    handled = TRUE;
-  } else if (paper) {
-    webkit_print_operation_set_print_settings(op, settings);
+  } else {
+    if (paper) webkit_print_operation_set_print_settings(op, settings);
+    GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
+    const WebKitPrintOperationResponse answer =
+        webkit_print_operation_run_dialog(op, GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr);
+    if (answer == WEBKIT_PRINT_OPERATION_RESPONSE_CANCEL) {
+      // Nothing was printed and no operation will end: let go of it here.
+      g_signal_handlers_disconnect_by_data(op, view);
+      tell_print_finished(view);
+      g_object_unref(op);
+    }
   }
   g_object_unref(settings);
-  return handled;
+  return TRUE;
 }
 
 // ---- windows ----------------------------------------------------------------------------------
