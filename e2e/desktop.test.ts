@@ -91,7 +91,7 @@ function desktopEnv(dir: string, extra: Record<string, string>): NodeJS.ProcessE
 
 /**
  * A probe that opens the drawing environment through the ribbon, presses Print and waits until the
- * sheet has left the page again, which it does only after the print call returned.
+ * sheet has left the page again, which it does only once the host says the print is over.
  */
 const PRINT_PROBE_SCRIPT = `
   const wait = async (find) => {
