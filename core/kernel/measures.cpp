@@ -268,44 +268,61 @@ struct FaceSame {
   bool operator()(const TopoDS_Shape& a, const TopoDS_Shape& b) const { return a.IsEqual(b); }
 };
 
-// Keyed by the face itself (its surface, place and side), which keeps the face alive: a key's memory cannot be
-// taken by another face while its share is kept.
-struct FaceShares {
+// Answers kept by the shape itself (its surface or faces, place and side), which keeps the shape alive: a key's
+// memory cannot be taken by another shape while its answer is kept. Past `most` shapes the answers kept go,
+// whatever rebuild keeps them: they only save time.
+template <class Answer>
+struct KeptByShape {
   std::mutex lock;
-  std::unordered_map<TopoDS_Shape, FaceShare, FaceHash, FaceSame> shares;
+  std::unordered_map<TopoDS_Shape, Answer, FaceHash, FaceSame> answers;
+  const std::size_t most;
+
+  explicit KeptByShape(std::size_t most_kept) : most(most_kept) {}
+
+  template <class Work>
+  Answer get(const TopoDS_Shape& shape, Work work) {
+    {
+      const std::lock_guard<std::mutex> hold(lock);
+      if (const auto it = answers.find(shape); it != answers.end()) return it->second;
+    }
+    const Answer answer = work();
+    const std::lock_guard<std::mutex> hold(lock);
+    if (answers.size() >= most) answers.clear();
+    answers.emplace(shape, answer);
+    return answer;
+  }
+  void forget() {
+    std::unordered_map<TopoDS_Shape, Answer, FaceHash, FaceSame> gone;
+    const std::lock_guard<std::mutex> hold(lock);
+    gone.swap(answers);
+  }
 };
 
-// Never destroyed: the faces it may still hold at exit would outlive OpenCASCADE's own statics.
-FaceShares& kept_shares() {
-  static FaceShares* const kept = new FaceShares;
+// Never destroyed: the shapes they may still hold at exit would outlive OpenCASCADE's own statics.
+KeptByShape<FaceShare>& kept_shares() {
+  static auto* const kept = new KeptByShape<FaceShare>(200000);
+  return *kept;
+}
+// A rebuild measures its bodies more than once (the check of a feature's result, the check of the bodies it
+// leaves, the body's properties at the end).
+KeptByShape<ShapeMeasures>& shapes_measured() {
+  static auto* const kept = new KeptByShape<ShapeMeasures>(256);
   return *kept;
 }
 
-// Past this many faces the shares kept go, whatever rebuild keeps them: they only save time.
-constexpr std::size_t kMostFacesKept = 200000;
-
 FaceShare kept_share(const TopoDS_Face& face) {
-  FaceShares& kept = kept_shares();
-  {
-    const std::lock_guard<std::mutex> hold(kept.lock);
-    if (const auto it = kept.shares.find(face); it != kept.shares.end()) return it->second;
-  }
-  const FaceShare share = face_share(face);
-  const std::lock_guard<std::mutex> hold(kept.lock);
-  if (kept.shares.size() >= kMostFacesKept) kept.shares.clear();
-  kept.shares.emplace(face, share);
-  return share;
+  return kept_shares().get(face, [&] { return face_share(face); });
 }
 
 }  // namespace
 
+ShapeMeasures kept_measures(const TopoDS_Shape& shape) {
+  return shapes_measured().get(shape, [&] { return measure_shape(shape); });
+}
+
 void forget_face_shares() {
-  FaceShares& kept = kept_shares();
-  std::unordered_map<TopoDS_Shape, FaceShare, FaceHash, FaceSame> gone;
-  {
-    const std::lock_guard<std::mutex> hold(kept.lock);
-    gone.swap(kept.shares);
-  }
+  kept_shares().forget();
+  shapes_measured().forget();
 }
 
 SolidEstimate estimate_solid(const TopoDS_Shape& solid) {

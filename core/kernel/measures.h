@@ -22,6 +22,10 @@ struct ShapeMeasures {
 // integrated as OpenCASCADE's properties do by default.
 ShapeMeasures measure_shape(const TopoDS_Shape& shape);
 
+// measure_shape's answer, kept with the shape (its place and side too) until forget_face_shares: for the finished
+// bodies a rebuild measures again, never for a shape still being built (its faces may yet change).
+ShapeMeasures kept_measures(const TopoDS_Shape& shape);
+
 // A solid's volume as far as a threshold needs it, summed from each face's share about a fixed point (the
 // origin), so that a face met again (the same face of a body a later feature changed elsewhere) is not integrated
 // again: `volume` lies within `margin` of measure_shape's, which integrates about the mean of the vertices. The
@@ -38,7 +42,8 @@ struct SolidEstimate {
 };
 SolidEstimate estimate_solid(const TopoDS_Shape& solid);
 
-// Drops the faces' shares kept so far (and the faces they keep alive); the answers stay the same.
+// Drops the faces' shares and the shapes' measures kept so far (and the shapes they keep alive); the answers stay
+// the same.
 void forget_face_shares();
 
 // Whether the face is one whole patch of a freeform surface, with its parameter rectangle; the rectangle is

@@ -63,9 +63,8 @@ extern "C" int occt_bounding_box(int shape, double out[6]) {
 
 namespace {
 
-// Volume, area and centre integrated over the faces.
-void integrate_faces(const TopoDS_Shape& s, double out[5]) {
-  const ShapeMeasures m = measure_shape(s);
+// Volume, area and centre.
+void write_measures(const ShapeMeasures& m, double out[5]) {
   out[0] = m.volume;
   out[1] = m.area;
   out[2] = m.centre.X();
@@ -83,7 +82,7 @@ extern "C" int occt_mass_properties(int shape, double out[5]) {
       std::copy(known->mass.begin(), known->mass.end(), out);
       return 1;
     }
-    integrate_faces(s, out);
+    write_measures(kept_measures(s), out);
     return 1;
   });
 }
@@ -92,7 +91,7 @@ extern "C" int occt_face_mass_properties(int shape, double out[5]) {
   return guarded(0, [&] {
     TopoDS_Shape s;
     if (!registry_get(shape, s)) return 0;
-    integrate_faces(s, out);
+    write_measures(measure_shape(s), out);
     return 1;
   });
 }
@@ -211,7 +210,7 @@ extern "C" int occt_solid_volumes(int shape, int capacity, double* out) {
     int n = 0;
     for (TopExp_Explorer ex(s, TopAbs_SOLID); ex.More(); ex.Next(), ++n) {
       if (n >= capacity || out == nullptr) continue;
-      out[n] = measure_shape(ex.Current()).volume;
+      out[n] = kept_measures(ex.Current()).volume;
     }
     return n;
   });
@@ -229,7 +228,7 @@ extern "C" int occt_solid_sizes(int shape, int capacity, double* out) {
     int n = 0;
     for (TopExp_Explorer ex(s, TopAbs_SOLID); ex.More(); ex.Next(), ++n) {
       if (n >= capacity || out == nullptr) continue;
-      const ShapeMeasures m = measure_shape(ex.Current());
+      const ShapeMeasures m = kept_measures(ex.Current());
       out[2 * n] = m.volume;
       out[2 * n + 1] = m.area;
     }
