@@ -24,6 +24,8 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
+#include <iterator>
 #include <limits>
 #include <mutex>
 #include <unordered_map>
@@ -320,9 +322,62 @@ ShapeMeasures kept_measures(const TopoDS_Shape& shape) {
   return shapes_measured().get(shape, [&] { return measure_shape(shape); });
 }
 
-void forget_face_shares() {
-  kept_shares().forget();
+void forget_face_shares() { keep_face_shares_of({}); }
+
+void keep_face_shares_of(const std::vector<TopoDS_Shape>& shapes) {
+  // The faces as the shapes hold them (place and side composed, as an explorer of a body gives them), each body
+  // explored once however many states hold it.
+  std::unordered_map<TopoDS_Shape, char, FaceHash, FaceSame> bodies, faces;
+  for (const TopoDS_Shape& shape : shapes) {
+    if (shape.IsNull() || !bodies.emplace(shape, 0).second) continue;
+    for (TopExp_Explorer ex(shape, TopAbs_FACE); ex.More(); ex.Next()) faces.emplace(ex.Current(), 0);
+  }
+  // A body's measures last one rebuild.
   shapes_measured().forget();
+  KeptByShape<FaceShare>& kept = kept_shares();
+  std::unordered_map<TopoDS_Shape, FaceShare, FaceHash, FaceSame> gone;
+  {
+    const std::lock_guard<std::mutex> hold(kept.lock);
+    if (faces.empty()) {
+      gone.swap(kept.answers);
+    } else {
+      for (auto it = kept.answers.begin(); it != kept.answers.end();) {
+        if (faces.count(it->first) != 0) {
+          ++it;
+          continue;
+        }
+        auto next = std::next(it);
+        gone.insert(kept.answers.extract(it));
+        it = next;
+      }
+    }
+  }
+  // `gone` lets its faces go here, outside the lock.
+}
+
+std::size_t face_shares_kept(const TopoDS_Shape* of) {
+  KeptByShape<FaceShare>& kept = kept_shares();
+  const std::lock_guard<std::mutex> hold(kept.lock);
+  if (of == nullptr) return kept.answers.size();
+  std::size_t n = 0;
+  for (TopExp_Explorer ex(*of, TopAbs_FACE); ex.More(); ex.Next()) n += kept.answers.count(ex.Current());
+  return n;
+}
+
+bool face_shares_kept_hold() {
+  std::vector<std::pair<TopoDS_Shape, FaceShare>> all;
+  {
+    KeptByShape<FaceShare>& kept = kept_shares();
+    const std::lock_guard<std::mutex> hold(kept.lock);
+    all.assign(kept.answers.begin(), kept.answers.end());
+  }
+  for (const auto& [face, share] : all) {
+    const FaceShare again = face_share(TopoDS::Face(face));
+    if (again.follows != share.follows || std::memcmp(&again.volume, &share.volume, sizeof(double)) != 0 ||
+        std::memcmp(&again.area, &share.area, sizeof(double)) != 0)
+      return false;
+  }
+  return true;
 }
 
 SolidEstimate estimate_solid(const TopoDS_Shape& solid) {

@@ -6,6 +6,9 @@
 #include <TopoDS_Shape.hxx>
 #include <gp_Pnt.hxx>
 
+#include <cstddef>
+#include <vector>
+
 namespace korvel::kernel {
 
 struct ShapeMeasures {
@@ -45,6 +48,13 @@ SolidEstimate estimate_solid(const TopoDS_Shape& solid);
 // Drops the faces' shares and the shapes' measures kept so far (and the shapes they keep alive); the answers stay
 // the same.
 void forget_face_shares();
+// Drops the kept shares of every face but those of the shapes (the faces as the shapes hold them), and every
+// shape's kept measures; the answers stay the same.
+void keep_face_shares_of(const std::vector<TopoDS_Shape>& shapes);
+// How many shares are kept: of the shape's faces, or in all when `of` is null.
+std::size_t face_shares_kept(const TopoDS_Shape* of);
+// Whether every kept share has the bits the face's integral gives now.
+bool face_shares_kept_hold();
 
 // Whether the face is one whole patch of a freeform surface, with its parameter rectangle; the rectangle is
 // written only when it is.

@@ -128,6 +128,12 @@ int occt_solid_sizes(int shape, int capacity, double* out);
 // (where the third is finite). Faces met again are not integrated again until occt_forget_face_shares.
 int occt_solid_estimates(int shape, int capacity, double* out);
 void occt_forget_face_shares();
+// Forgets the shares of every face but those of the `count` shapes; a handle no longer held is passed over.
+void occt_keep_face_shares_of(int count, const int* shapes);
+// How many face shares are kept: of the shape's faces, or in all for shape 0; -1 on failure.
+int occt_face_shares_kept(int shape);
+// 1 when every kept share has the bits its face's integral gives now, else 0; -1 on failure.
+int occt_face_shares_kept_hold();
 double occt_distance(int a, int b);
 int occt_transform(int shape, const double m[12]);
 int occt_make_compound(int count, const int* shapes);

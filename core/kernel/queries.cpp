@@ -268,6 +268,35 @@ extern "C" void occt_forget_face_shares() {
       /*silent=*/true);
 }
 
+extern "C" void occt_keep_face_shares_of(int count, const int* shapes) {
+  // Silent, as forgetting is: a handle let go meanwhile only means fewer faces kept.
+  guarded(
+      0,
+      [&] {
+        std::vector<TopoDS_Shape> kept;
+        for (int i = 0; i < count; ++i) {
+          TopoDS_Shape s;
+          if (registry_get(shapes[i], s)) kept.push_back(s);
+        }
+        keep_face_shares_of(kept);
+        return 0;
+      },
+      /*silent=*/true);
+}
+
+extern "C" int occt_face_shares_kept(int shape) {
+  return guarded(-1, [&] {
+    if (shape == 0) return static_cast<int>(face_shares_kept(nullptr));
+    TopoDS_Shape s;
+    if (!registry_get(shape, s)) return -1;
+    return static_cast<int>(face_shares_kept(&s));
+  });
+}
+
+extern "C" int occt_face_shares_kept_hold() {
+  return guarded(-1, [] { return face_shares_kept_hold() ? 1 : 0; });
+}
+
 extern "C" double occt_distance(int a, int b) {
   TopoDS_Shape sa, sb;
   // Lookup failures still name the bad handle; the computation itself is silent.

@@ -215,6 +215,22 @@ Result<std::vector<SolidEstimate>> solid_estimates(const ShapeHandle& shape) {
 
 void forget_face_shares() { occt_forget_face_shares(); }
 
+void keep_face_shares_of(std::span<const int> shapes) {
+  occt_keep_face_shares_of(static_cast<int>(shapes.size()), shapes.data());
+}
+
+Result<std::size_t> face_shares_kept(const ShapeHandle* of) {
+  const int n = occt_face_shares_kept(of == nullptr ? 0 : of->raw());
+  if (n < 0) return fail(last_kernel_error());
+  return static_cast<std::size_t>(n);
+}
+
+Result<bool> face_shares_kept_hold() {
+  const int held = occt_face_shares_kept_hold();
+  if (held < 0) return fail(last_kernel_error());
+  return held == 1;
+}
+
 Result<double> shape_distance(const ShapeHandle& a, const ShapeHandle& b) {
   const double d = occt_distance(a.raw(), b.raw());
   if (d < 0) return fail(last_kernel_error());

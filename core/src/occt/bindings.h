@@ -106,6 +106,12 @@ struct SolidEstimate {
 };
 Result<std::vector<SolidEstimate>> solid_estimates(const ShapeHandle& shape);
 void forget_face_shares();
+// Forgets the face shares of every face but the shapes' own.
+void keep_face_shares_of(std::span<const int> shapes);
+// How many face shares are kept: of the shape's faces, or in all when `of` is null.
+Result<std::size_t> face_shares_kept(const ShapeHandle* of);
+// Whether every kept face share has the bits its face's integral gives now.
+Result<bool> face_shares_kept_hold();
 // The least distance between two shapes, when the kernel can compute it.
 Result<double> shape_distance(const ShapeHandle& a, const ShapeHandle& b);
 

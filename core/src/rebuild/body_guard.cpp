@@ -3,6 +3,7 @@
 
 #include "kernel/tolerances.h"
 #include "occt/bindings.h"
+#include "rebuild/rebuild_cache.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -160,11 +161,9 @@ namespace {
 thread_local int rebuilds_keeping_faces = 0;
 }  // namespace
 
-FaceSharesKept::FaceSharesKept() {
-  if (rebuilds_keeping_faces++ == 0) forget_face_shares();
-}
+FaceSharesKept::FaceSharesKept() { ++rebuilds_keeping_faces; }
 FaceSharesKept::~FaceSharesKept() {
-  if (--rebuilds_keeping_faces == 0) forget_face_shares();
+  if (--rebuilds_keeping_faces == 0) keep_face_shares_of_cached_states();
 }
 
 std::string failure_word(std::string_view kind_tag) {

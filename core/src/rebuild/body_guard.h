@@ -83,7 +83,8 @@ Result<void> check_left_bodies(const BodiesBefore& before, const std::vector<Sha
                                std::string_view what, bool may_empty);
 
 // For the length of a rebuild, the checks above integrate each face of the bodies once, however many features
-// leave it in place; the faces are let go at the end.
+// leave it in place. At the end only the faces of bodies the rebuild caches keep stay, so an edit that starts
+// from a kept state does not integrate them again; the rest are let go.
 struct FaceSharesKept {
   FaceSharesKept();
   ~FaceSharesKept();

@@ -100,10 +100,59 @@ struct RebuildCache::Root {
   Node node;
 };
 
-RebuildCache::RebuildCache(double limit_bytes, std::size_t rebuilds)
-    : limit_(std::max(0.0, limit_bytes)), rebuilds_(std::max<std::size_t>(rebuilds, 1)) {}
+namespace {
 
-RebuildCache::~RebuildCache() = default;
+// The caches alive now, whose states' bodies keep their faces' shares.
+struct LiveCaches {
+  std::mutex lock;
+  std::vector<const RebuildCache*> caches;
+};
+
+// Never destroyed: a cache made static elsewhere may go after it at exit.
+LiveCaches& live_caches() {
+  static LiveCaches* const live = new LiveCaches;
+  return *live;
+}
+
+}  // namespace
+
+RebuildCache::RebuildCache(double limit_bytes, std::size_t rebuilds)
+    : limit_(std::max(0.0, limit_bytes)), rebuilds_(std::max<std::size_t>(rebuilds, 1)) {
+  LiveCaches& live = live_caches();
+  const std::lock_guard hold(live.lock);
+  live.caches.push_back(this);
+}
+
+RebuildCache::~RebuildCache() {
+  {
+    LiveCaches& live = live_caches();
+    const std::lock_guard hold(live.lock);
+    std::erase(live.caches, this);
+  }
+  {
+    std::lock_guard lock(mutex_);
+    kept_.clear();
+    roots_.clear();
+  }
+  keep_face_shares_of_cached_states();
+}
+
+void RebuildCache::held_bodies(std::vector<int>& out) const {
+  std::lock_guard lock(mutex_);
+  for (const Node* n : kept_)
+    for (const ShapeHandle& b : n->snap->bodies) out.push_back(b.raw());
+}
+
+void keep_face_shares_of_cached_states() {
+  std::vector<int> bodies;
+  {
+    LiveCaches& live = live_caches();
+    const std::lock_guard hold(live.lock);
+    for (const RebuildCache* cache : live.caches) cache->held_bodies(bodies);
+  }
+  // A state let go meanwhile leaves a handle the kernel no longer has, passed over there; ids are never reused.
+  keep_face_shares_of(bodies);
+}
 
 RebuildCacheStats RebuildCache::stats() const {
   std::lock_guard lock(mutex_);
@@ -117,16 +166,22 @@ RebuildCacheStats RebuildCache::stats() const {
 }
 
 void RebuildCache::clear() {
-  std::lock_guard lock(mutex_);
-  kept_.clear();
-  roots_.clear();
-  bytes_ = 0;
+  {
+    std::lock_guard lock(mutex_);
+    kept_.clear();
+    roots_.clear();
+    bytes_ = 0;
+  }
+  keep_face_shares_of_cached_states();
 }
 
 void RebuildCache::set_limit(double limit_bytes) {
-  std::lock_guard lock(mutex_);
-  limit_ = std::max(0.0, limit_bytes);
-  trim();
+  {
+    std::lock_guard lock(mutex_);
+    limit_ = std::max(0.0, limit_bytes);
+    trim();
+  }
+  keep_face_shares_of_cached_states();
 }
 
 RebuildCache::Node* RebuildCache::walk(const Document& doc, std::uint64_t meshes_hash, std::size_t count, bool create) {

@@ -89,6 +89,8 @@ class RebuildCache {
     std::unordered_map<int, double> memory_;  // estimates by handle id; ids are never reused
   };
   Run begin(const Document& doc);
+  // Appends the handles of the bodies its states hold.
+  void held_bodies(std::vector<int>& out) const;
 
  private:
   struct Node;
@@ -108,6 +110,11 @@ class RebuildCache {
   std::uint64_t tick_ = 0;
   std::size_t hits_ = 0, features_reused_ = 0;
 };
+
+// Forgets the face shares the body checks keep (see FaceSharesKept) of every face but those of the bodies the
+// states of the caches alive now hold: their memory follows what the caches keep, and nothing stays once they
+// are empty.
+void keep_face_shares_of_cached_states();
 
 // Rebuilds a command's document (depth 0) through the cache.
 RebuildOutput rebuild_document_cached(const Document& doc, RebuildCache& cache, OverranFeatures overran = {});

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "estimate_check.h"
 #include "kernel_test.h"
 #include "occt/bindings.h"
 #include "occt_shapes.h"
@@ -256,27 +257,7 @@ TEST_P(SolidEstimates, StayWithinTheirMarginOfTheWholeIntegral) {
   const FaceSharesKept shares;
   const ShapeHandle body = own(c.shape());
   // Twice: the second time every face's share is one kept from the first.
-  for (int round = 0; round < 2; ++round) {
-    auto sizes = solid_sizes(body);
-    auto estimates = solid_estimates(body);
-    ASSERT_TRUE(sizes.ok()) << sizes.error();
-    ASSERT_TRUE(estimates.ok()) << estimates.error();
-    ASSERT_EQ(estimates->size(), sizes->size());
-    for (std::size_t i = 0; i < sizes->size(); ++i) {
-      const SolidEstimate& e = (*estimates)[i];
-      const SolidSize& exact = (*sizes)[i];
-      if (!c.decided) {
-        EXPECT_TRUE(std::isinf(e.margin)) << e.margin;
-        continue;
-      }
-      ASSERT_TRUE(std::isfinite(e.margin));
-      EXPECT_EQ(std::memcmp(&e.area, &exact.area, sizeof(double)), 0) << e.area << " vs " << exact.area;
-      // The margin claims a thousandfold room over the difference.
-      EXPECT_LE(std::abs(e.volume - exact.volume), 1e-3 * e.margin) << e.volume << " vs " << exact.volume;
-      // Small enough for a body of some thickness to be told sound without the whole integral.
-      EXPECT_LT(e.margin, 0.1 * exact.volume);
-    }
-  }
+  for (int round = 0; round < 2; ++round) testing::expect_estimates_hold(body, c.decided, /*thick=*/true);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -11,8 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "estimate_check.h"
 #include "fixture.h"
 #include "kernel/occt.h"
+#include "occt/bindings.h"
 #include "rebuild/rebuild.h"
 #include "rebuild/rebuild_cache.h"
 #include "temp_dir.h"
@@ -105,6 +107,9 @@ TEST_P(CachedRebuild, GivesTheColdBundleAfterEveryEdit) {
       const std::string doc = document_of(edited(texts, e));
       const std::string cached = build_rebuild_bundle(doc, &cache).value();
       EXPECT_EQ(cached, cold(doc)) << "step " << step;
+      // The shares kept for the states' faces are the bits the faces give when integrated again now, so no
+      // check on a body depends on which rebuilds came before.
+      EXPECT_TRUE(face_shares_kept_hold().value()) << "step " << step;
       ++step;
     }
     const RebuildCacheStats s = cache.stats();
@@ -403,6 +408,101 @@ TEST(RebuildCacheDressUps, ShellLeavesTheKeptSolidAsItWas) {
   for (const std::string* doc : {&shell, &chamfer, &shell, &chamfer})
     EXPECT_EQ(build_rebuild_bundle(*doc, &cache).value(), cold(*doc));
   EXPECT_GE(cache.stats().features_reused, 3u) << "the mesh's solid was not taken from the cache";
+}
+
+RebuildOutput rebuilt(const std::string& text, RebuildCache& cache) {
+  auto doc = document_from_json(text);
+  EXPECT_TRUE(doc.ok()) << doc.error();
+  return rebuild_document_cached(*doc, cache);
+}
+
+std::size_t shares_kept(const ShapeHandle* of) {
+  auto n = face_shares_kept(of);
+  EXPECT_TRUE(n.ok()) << n.error();
+  return n.ok() ? *n : 0;
+}
+
+// The shares of a body's faces stay between rebuilds while a kept state holds the body, and go with the state:
+// when later rebuilds push it out, when the cache is emptied.
+TEST(RebuildCacheFaceShares, GoWithTheStateThatHoldsTheirBody) {
+  RebuildCache cache(kRoomy, /*rebuilds=*/1);
+  const RebuildOutput first = rebuilt(read_fixture("fillet_and_chamfer.json"), cache);
+  ASSERT_FALSE(first.bodies.empty());
+  const std::size_t first_faces = shares_kept(&first.bodies.back());
+  EXPECT_GT(first_faces, 0u) << "the last state's body keeps its faces' shares";
+  EXPECT_EQ(shares_kept(&first.bodies.back()), first_faces);
+  // Only the last rebuild's states stay: the first document's go, and their faces' shares with them.
+  const RebuildOutput second = rebuilt(read_fixture("holes.json"), cache);
+  ASSERT_FALSE(second.bodies.empty());
+  EXPECT_EQ(shares_kept(&first.bodies.back()), 0u);
+  EXPECT_GT(shares_kept(&second.bodies.back()), 0u);
+  cache.clear();
+  EXPECT_EQ(shares_kept(nullptr), 0u) << "an emptied cache keeps no face's share";
+  {
+    RebuildCache other(kRoomy);
+    (void)rebuilt(read_fixture("holes.json"), other);
+    EXPECT_GT(shares_kept(nullptr), 0u);
+  }
+  EXPECT_EQ(shares_kept(nullptr), 0u) << "a cache gone keeps no face's share";
+}
+
+// With the cache off, or a rebuild through no cache, nothing is kept past the rebuild.
+TEST(RebuildCacheFaceShares, NoneStayWithoutKeptStates) {
+  RebuildCache off(0);
+  const RebuildOutput out = rebuilt(read_fixture("fillet_and_chamfer.json"), off);
+  ASSERT_FALSE(out.bodies.empty());
+  EXPECT_EQ(off.stats().states, 0u);
+  EXPECT_EQ(shares_kept(nullptr), 0u);
+  EXPECT_FALSE(build_rebuild_bundle(read_fixture("holes.json"), nullptr).value().empty());
+  EXPECT_EQ(shares_kept(nullptr), 0u);
+}
+
+// After edits that start from kept states, each body's estimate (made of shares kept from earlier rebuilds and of
+// the new faces' own) still lies within its margin of the whole integral, with the area bit for bit.
+TEST(RebuildCacheFaceShares, EstimatesAfterACachedEditStayWithinTheirMargin) {
+  const std::vector<std::string> texts = feature_texts(read_fixture("fillet_and_chamfer.json"));
+  ASSERT_GT(texts.size(), 10u);
+  RebuildCache cache(kRoomy);
+  const Edit session[] = {{Edit::original},
+                          change(10, R"("distance":0)", R"("distance":0.5)"),
+                          change(3, R"("radius":1)", R"("radius":1.5)"),
+                          {Edit::original}};
+  std::size_t step = 0;
+  for (const Edit& e : session) {
+    const RebuildOutput out = rebuilt(document_of(edited(texts, e)), cache);
+    ASSERT_FALSE(out.bodies.empty());
+    for (const ShapeHandle& body : out.bodies) {
+      EXPECT_GT(shares_kept(&body), 0u) << "step " << step;
+      SCOPED_TRACE("step " + std::to_string(step));
+      testing::expect_estimates_hold(body, /*decided=*/true, /*thick=*/false);
+    }
+    ++step;
+  }
+  EXPECT_GE(cache.stats().features_reused, texts.size()) << "the edits started from kept states";
+}
+
+// A worker that went through an editing session gives each document exactly the bundle a fresh worker (no cache,
+// no face kept) gives it.
+TEST(RebuildCacheFaceShares, AWarmWorkerGivesAFreshWorkersBundles) {
+  const std::vector<std::string> texts = feature_texts(read_fixture("fillet_and_chamfer.json"));
+  ASSERT_GT(texts.size(), 10u);
+  const Edit session[] = {{Edit::original},
+                          change(10, R"("distance":0)", R"("distance":0.5)"),
+                          change(3, R"("radius":1)", R"("radius":1.5)"),
+                          {Edit::suppress, 2},
+                          {Edit::original},
+                          change(10, R"("distance":0)", R"("distance":0.5)")};
+  std::vector<std::string> warm;
+  {
+    RebuildCache cache(kRoomy);
+    for (const Edit& e : session) warm.push_back(build_rebuild_bundle(document_of(edited(texts, e)), &cache).value());
+  }
+  for (std::size_t step = 0; step < warm.size(); ++step) {
+    forget_face_shares();
+    RebuildCache fresh(kRoomy);
+    EXPECT_EQ(build_rebuild_bundle(document_of(edited(texts, session[step])), &fresh).value(), warm[step])
+        << "step " << step;
+  }
 }
 
 TEST(RebuildCacheSetting, MegabytesFromTheEnvironment) {
