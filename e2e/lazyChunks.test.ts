@@ -57,7 +57,19 @@ const loadedNow = (page: Page) =>
 
 const setEnv = (page: Page, env: string) =>
   page.evaluate((e) => window.__korvelStore!.getState().setEnv(e as 'model'), env);
-const toast = (page: Page) => page.evaluate(() => window.__korvelStore!.getState().message);
+/**
+ * Keeps every toast the page shows from now on, so that a test reads them however long after they went (a toast
+ * goes after a few seconds, which a busy machine can spend between two steps of a test).
+ */
+const keepToasts = (page: Page) =>
+  page.evaluate(() => {
+    const shown: unknown[] = [];
+    (window as unknown as { toastsShown: unknown[] }).toastsShown = shown;
+    window.__korvelStore!.subscribe((now, before) => {
+      if (now.message && now.message !== before.message) shown.push(now.message);
+    });
+  });
+const toastsShown = (page: Page) => page.evaluate(() => (window as unknown as { toastsShown: unknown[] }).toastsShown);
 
 describe('the environments not shown at start', () => {
   let dir = '';
@@ -120,11 +132,14 @@ describe('the environments not shown at start', () => {
       await untilAppReady(served);
       await page.waitForFunction(() => window.__korvelStore !== undefined);
 
+      await keepToasts(page);
       await setEnv(page, 'drawing');
       const alert = page.locator('[role="alert"]');
       await alert.waitFor({ timeout: 60_000 });
       expect(await alert.innerText()).toMatch(/^The drawing workspace could not be loaded: /);
-      expect(await toast(page)).toMatchObject({ level: 'error', text: await alert.innerText() });
+      expect(await toastsShown(page)).toContainEqual(
+        expect.objectContaining({ level: 'error', text: await alert.innerText() }),
+      );
 
       await setEnv(page, 'model');
       await setEnv(page, 'render');

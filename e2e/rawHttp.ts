@@ -8,8 +8,14 @@ export interface Where {
   port: number;
 }
 
-// Sends raw bytes; resolves with what came back and whether the server closed within `waitMs`.
-export function raw(at: Where, bytes: string, waitMs = 4000): Promise<{ reply: string; closedByServer: boolean }> {
+// Sends raw bytes; resolves with what came back and whether the server closed within `waitMs`, or as soon as
+// what came back is `enough`, with the connection still open.
+export function raw(
+  at: Where,
+  bytes: string,
+  waitMs = 4000,
+  enough?: (reply: string) => boolean,
+): Promise<{ reply: string; closedByServer: boolean }> {
   return new Promise((ok, fail) => {
     const s = connect(at.port, at.host, () => s.write(bytes));
     let reply = '';
@@ -17,7 +23,14 @@ export function raw(at: Where, bytes: string, waitMs = 4000): Promise<{ reply: s
       s.destroy();
       ok({ reply, closedByServer: false });
     }, waitMs);
-    s.on('data', (d: Buffer) => (reply += d.toString('latin1')));
+    s.on('data', (d: Buffer) => {
+      reply += d.toString('latin1');
+      if (enough?.(reply)) {
+        clearTimeout(timer);
+        s.destroy();
+        ok({ reply, closedByServer: false });
+      }
+    });
     s.on('end', () => {
       clearTimeout(timer);
       s.destroy();

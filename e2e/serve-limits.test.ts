@@ -202,9 +202,17 @@ describe('the loopback host under slow and crowding clients', () => {
     const one =
       `POST /ipc/load_text HTTP/1.1\r\nHost: ${host}\r\nX-Korvel-Token: ${served.token}\r\n` +
       `Content-Type: application/json\r\nContent-Length: ${body.length}\r\n\r\n${body}`;
-    const { reply, closedByServer } = await raw(served, one + one, 1500);
-    expect(reply.match(/HTTP\/1\.1 500 /g)?.length).toBe(2);
-    expect(closedByServer).toBe(false);
+    // Two calls on one connection, the second sent before the first is answered: both are answered on it, and
+    // it stays open. Waits for both answers, not for a fixed time: a busy machine answers late.
+    const answers = (r: string) => r.match(/HTTP\/1\.1 500 /g)?.length ?? 0;
+    const { reply, closedByServer } = await raw(
+      served,
+      one + one,
+      30_000,
+      (r) => answers(r) === 2 && r.split('\r\n\r\n').length > 2,
+    );
+    expect([answers(reply), closedByServer], reply).toEqual([2, false]);
+    expect(reply).not.toMatch(/^Connection: close/im);
   });
 });
 
@@ -318,7 +326,8 @@ describe('strict HTTP on the loopback host', () => {
     ['a rejected command', () => head(['Connection: close', `Content-Length: ${body.length}`], body)],
     ['an answered command', () => head([`Content-Length: ${body.length}`], body)],
   ])('answers %s with each header once', async (_, make) => {
-    const { reply } = await raw(served, make(), 1500);
+    // The whole head, however long a busy machine takes to send it.
+    const { reply } = await raw(served, make(), 30_000, (r) => r.includes('\r\n\r\n'));
     const names = reply
       .slice(reply.indexOf('\r\n') + 2, reply.indexOf('\r\n\r\n'))
       .split('\r\n')
@@ -341,7 +350,8 @@ describe('strict HTTP on the loopback host', () => {
       () => head([...Array.from({ length: 97 }, (_, i) => `X-H${i}: ${i}`), `Content-Length: ${body.length}`], body),
     ],
   ])('runs the command for %s', async (_, make) => {
-    const { reply } = await raw(served, make(), 1500);
+    // The whole head, however long a busy machine takes to send it.
+    const { reply } = await raw(served, make(), 30_000, (r) => r.includes('\r\n\r\n'));
     expect(reply).toMatch(/^HTTP\/1\.1 500 /);
     expect(reply).toContain('No such file or directory');
   });

@@ -3,6 +3,7 @@
 #include "host_gtk.h"
 
 #include <gtk/gtk.h>
+#include <gtk/gtkunixprint.h>
 #include <pthread.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
@@ -540,6 +541,37 @@ void wait_for_print_paper() {
   if (!timed_out) g_source_remove(timer);
 }
 
+// The print dialog, then the print on what it chose; false when it was cancelled. The web view's own dialog hands
+// on settings without an output format, and with none the web view draws blank pages (printed to a file, the PDF
+// holds an empty page); so the dialog is run here and a print whose settings name no format is drawn as PDF.
+bool ask_and_print(WebKitWebView* view, WebKitPrintOperation* op, GtkPrintSettings* settings) {
+  GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
+  GtkWidget* dialog = gtk_print_unix_dialog_new(nullptr, GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr);
+  auto* ask = GTK_PRINT_UNIX_DIALOG(dialog);
+  gtk_print_unix_dialog_set_manual_capabilities(
+      ask, static_cast<GtkPrintCapabilities>(GTK_PRINT_CAPABILITY_NUMBER_UP | GTK_PRINT_CAPABILITY_NUMBER_UP_LAYOUT |
+                                             GTK_PRINT_CAPABILITY_PAGE_SET | GTK_PRINT_CAPABILITY_REVERSE |
+                                             GTK_PRINT_CAPABILITY_COPIES | GTK_PRINT_CAPABILITY_COLLATE |
+                                             GTK_PRINT_CAPABILITY_SCALE | GTK_PRINT_CAPABILITY_GENERATE_PDF));
+  gtk_print_unix_dialog_set_embed_page_setup(ask, TRUE);
+  gtk_print_unix_dialog_set_settings(ask, settings);
+  if (GtkPageSetup* setup = webkit_print_operation_get_page_setup(op)) gtk_print_unix_dialog_set_page_setup(ask, setup);
+  const bool print = gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_OK;
+  if (print) {
+    GtkPrintSettings* chosen = gtk_print_unix_dialog_get_settings(ask);
+    if (GtkPrinter* printer = gtk_print_unix_dialog_get_selected_printer(ask))
+      gtk_print_settings_set_printer(chosen, gtk_printer_get_name(printer));
+    if (!gtk_print_settings_get(chosen, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT))
+      gtk_print_settings_set(chosen, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+    webkit_print_operation_set_print_settings(op, chosen);
+    webkit_print_operation_set_page_setup(op, gtk_print_unix_dialog_get_page_setup(ask));
+    g_object_unref(chosen);
+  }
+  gtk_widget_destroy(dialog);
+  if (print) webkit_print_operation_print(op);
+  return print;
+}
+
 // The web view's print request: a sheet's paper goes into the job's page setup and settings; any
 // other print keeps the printer's own setup. The print dialog is run here rather than by the default
 // handler, so that a cancelled dialog, which ends no operation, also tells the page the print is over.
@@ -569,17 +601,11 @@ gboolean on_print(WebKitWebView* view, WebKitPrintOperation* op, gpointer) {
   follow_print(view, op);
   if (!g_print_file.empty()) {
     print_to_file(op, settings);
-  } else {
-    if (paper) webkit_print_operation_set_print_settings(op, settings);
-    GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
-    const WebKitPrintOperationResponse answer =
-        webkit_print_operation_run_dialog(op, GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr);
-    if (answer == WEBKIT_PRINT_OPERATION_RESPONSE_CANCEL) {
-      // Nothing was printed and no operation will end: let go of it here.
-      g_signal_handlers_disconnect_by_data(op, view);
-      tell_print_finished(view);
-      g_object_unref(op);
-    }
+  } else if (!ask_and_print(view, op, settings)) {
+    // Nothing was printed and no operation will end: let go of it here.
+    g_signal_handlers_disconnect_by_data(op, view);
+    tell_print_finished(view);
+    g_object_unref(op);
   }
   g_object_unref(settings);
   return TRUE;
