@@ -33,6 +33,8 @@ declare global {
 }
 
 const HOST_STOPPED = "The program's host stopped; your open documents are kept in this page.";
+/** The status line of a save that has not ended yet, which a slow proof leaves showing for a moment. */
+const SAVING = /^Saving plans\.korvel…( \d+ %)?$/;
 
 /** The other program, as another user where this test may switch to one (run as root), else as this one. */
 interface Squatter {
@@ -166,7 +168,8 @@ describe('another program on the port the host left', () => {
       expect(squatter.requests().every((r) => /^GET \/ipc-proof\?challenge=[0-9a-f]{64} HTTP\/1\.1$/.test(r))).toBe(
         true,
       );
-      expect(await page.evaluate(() => window.__said)).toEqual([
+      // while the page waits for a proof it says the save goes on, and in the end only that it failed
+      expect((await page.evaluate(() => window.__said!)).filter((m) => !SAVING.test(m))).toEqual([
         "Save failed: the program's host stopped; your open documents are kept in this page",
       ]);
       expect(await shown(page)).toMatchObject({ path: saved, dirty: true });
@@ -196,7 +199,11 @@ describe('another program on the port the host left', () => {
       expect([withHeard.status, await withHeard.text()]).toEqual([403, 'missing or wrong token']);
       await banner.waitFor({ state: 'detached' });
       await page.keyboard.press('Control+s');
-      await until(async () => (await shown(page)).message === 'Saved', 'the save through the host started again');
+      // the toast goes after a few seconds, which a busy machine may spend before the next look
+      await until(
+        () => page.evaluate(() => window.__said!.includes('Saved')),
+        'the save through the host started again',
+      );
       expect(await shown(page)).toMatchObject({ path: saved, dirty: false });
       expect(depthOf(saved)).toBe(33);
     },

@@ -9,7 +9,7 @@ import { join } from 'node:path';
 import type { BrowserContext, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { depthOf, extrudedPartText, extrudedRectangle, largeScanPartText } from './parts';
-import { questions, restartableHost, servedPage, until, type Served } from './shellHarness';
+import { invokeThroughPage, questions, restartableHost, servedPage, until, type Served } from './shellHarness';
 
 const SHOTS = process.env.KORVEL_SHOTS;
 
@@ -27,6 +27,26 @@ const edit = (page: Page, depth: number) =>
   page.evaluate((f) => window.__korvelStore!.getState().commit(f), extrudedRectangle(20, 10, depth));
 const tabs = async (page: Page) =>
   (await page.locator('.topbar .doc-tab').allInnerTexts()).map((t) => t.replace(/\n/g, ''));
+
+/** The paths the page asks its host to name from now on, in order: an open asks it of its file as it begins. */
+function namesAsked(page: Page): string[] {
+  const asked: string[] = [];
+  page.on('request', (req) => {
+    if (req.method() === 'POST' && new URL(req.url()).pathname === '/ipc/file_identity')
+      asked.push((JSON.parse(req.postData() || '{}') as { path: string }).path);
+  });
+  return asked;
+}
+
+/**
+ * Waits until an open of each of `paths` has begun (each file's name asked of the host) and has gone where it goes:
+ * the host answers the page's questions about files in the order they were asked, so once a question asked after
+ * the opens' own is answered, theirs were, and each open went on with its answers.
+ */
+async function untilOpensDecided(page: Page, named: string[], paths: string[], anyFile: string): Promise<void> {
+  await until(() => paths.every((p) => named.includes(p)), `the opens of ${paths.join(' and ')}`);
+  await invokeThroughPage(page, 'file_stamp', { path: anyFile });
+}
 
 /** The folder `real` again at `mnt` through a bind mount, where this test may mount: true when it could. */
 function bindMount(real: string, mnt: string): boolean {
@@ -52,6 +72,7 @@ describe('every name of one file is one tab', () => {
   let context: BrowserContext;
   let page: Page;
   let asked: string[];
+  let named: string[];
   const pageErrors: string[] = [];
   const fileMenu = async (item: string) => {
     await page.locator('.ribbon-tab.file').click();
@@ -74,6 +95,7 @@ describe('every name of one file is one tab', () => {
       answers.flatMap((x) => ['--dialog-answer', x]),
     ));
     asked = questions(page);
+    named = namesAsked(page);
     page.on('pageerror', (e) => pageErrors.push(e.message));
   });
 
@@ -91,7 +113,7 @@ describe('every name of one file is one tab', () => {
     for (const name of [other, hard]) {
       await page.keyboard.press('Control+o');
       // the dialog's answer is taken, and nothing else opens
-      await page.evaluate(() => new Promise((r) => setTimeout(r, 700)));
+      await untilOpensDecided(page, named, [name], a);
       expect(await tabs(page), name).toEqual(['a']);
       expect((await shown(page)).path).toBe(a);
     }
@@ -100,9 +122,13 @@ describe('every name of one file is one tab', () => {
   it('a second open while the first still reads a large file goes to the tab that reads it', async () => {
     await page.keyboard.press('Control+o');
     await page.keyboard.press('Control+o');
-    await until(async () => (await shown(page)).path === big, 'the open of big.korvel', 2400);
-    await page.evaluate(() => new Promise((r) => setTimeout(r, 700)));
+    // the host hands the two dialogs their answers on threads of its own, so either name may come back first:
+    // the tab holds the one whose open came first, and the other open goes to it
+    const names = [big, bigHard];
+    await until(async () => names.includes((await shown(page)).path ?? ''), 'the open of big.korvel', 2400);
+    await untilOpensDecided(page, named, names, a);
     expect(await tabs(page)).toEqual(['a', 'big']);
+    expect(names).toContain((await shown(page)).path);
     if (SHOTS) await page.screenshot({ path: join(SHOTS, 'one-tab-per-file.png') });
   });
 
