@@ -19,6 +19,7 @@
 #include <TopoDS.hxx>
 #include <TopoDS_Builder.hxx>
 #include <TopoDS_Compound.hxx>
+#include <TopoDS_Iterator.hxx>
 #include <gp_Ax2.hxx>
 #include <gp_Trsf.hxx>
 
@@ -133,18 +134,36 @@ bool first_is_no_error(const BRepCheck_ListOfStatus& statuses) {
   return statuses.IsEmpty() || statuses.First() == BRepCheck_NoError;
 }
 
+// Whether `s` is a compound holding solids and shells only, and at least one.
+bool holds_only_solids_and_shells(const TopoDS_Shape& s) {
+  if (s.ShapeType() != TopAbs_COMPOUND) return false;
+  int n = 0;
+  for (TopoDS_Iterator it(s); it.More(); it.Next(), ++n) {
+    const TopAbs_ShapeEnum t = it.Value().ShapeType();
+    if (t != TopAbs_SOLID && t != TopAbs_SHELL) return false;
+  }
+  return n > 0;
+}
+
 // The checker's verdict on a solid or a shell, reached face by face. Every check it makes below a shell
 // concerns one face: the face's vertices in the context of its edges and of the face, its edges and wires
 // in the face's context, the face itself; checking each face alone makes the same checks on the same pairs.
 // Made so they run on the worker's cores, each with tables the size of one face: checking a body of tens
 // of thousands of faces at once, the checker spends most of its time building, reaching into and freeing
 // tables the size of the body, and grows faster than the body does. The shells and the solid are then
-// checked by the checker's own results for them, as it checks them. Anything else (compounds, loose
-// edges or vertices) goes to the checker whole. A flat three-sided face (each of a Mesh to Solid body's),
-// a form's patch or a shell whose faces plainly join up is passed without the checker when its own data
-// show it sound.
+// checked by the checker's own results for them, as it checks them. A compound of solids and shells is
+// checked one of them at a time. Anything else (other compounds, loose edges or vertices) goes to the checker whole. A
+// flat three-sided face (each of a Mesh to Solid body's), a form's patch or a shell whose faces plainly join up is
+// passed without the checker when its own data show it sound.
 bool shape_is_sound(const TopoDS_Shape& s) {
   const TopAbs_ShapeEnum type = s.ShapeType();
+  if (holds_only_solids_and_shells(s)) {
+    // The checker makes no check of a compound itself, and every check below it concerns one solid or shell
+    // with what lies in it: a body of solids is sound when each of them is.
+    for (TopoDS_Iterator it(s); it.More(); it.Next())
+      if (!shape_is_sound(it.Value())) return false;
+    return true;
+  }
   if (type != TopAbs_SOLID && type != TopAbs_SHELL) return BRepCheck_Analyzer(s, Standard_True).IsValid();
   TopTools_IndexedMapOfShape faces;
   TopExp::MapShapes(s, TopAbs_FACE, faces);

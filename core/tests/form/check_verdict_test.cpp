@@ -5,6 +5,7 @@
 // an edge's curve or a face's parameter curve moved off, false flags, a wire turned round; and in two it passes
 // that the body check of the features making solids refuses: a hidden void, a shell with no solid.
 #include <gtest/gtest.h>
+#include <BRepAlgoAPI_BuilderAlgo.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_Copy.hxx>
@@ -22,7 +23,9 @@
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
+#include <TopTools_ListOfShape.hxx>
 #include <TopoDS.hxx>
+#include <TopoDS_Compound.hxx>
 #include <TopoDS_Iterator.hxx>
 #include <TopoDS_Shell.hxx>
 #include <gp_Trsf.hxx>
@@ -164,6 +167,16 @@ TopoDS_Shape hidden_void(const TopoDS_Shape& body) {
   return out;
 }
 
+// `s` in a compound, alone or beside a sound box far from it.
+TopoDS_Shape in_compound(const TopoDS_Shape& s, bool beside_a_box) {
+  BRep_Builder b;
+  TopoDS_Compound c;
+  b.MakeCompound(c);
+  b.Add(c, s);
+  if (beside_a_box) b.Add(c, BRepPrimAPI_MakeBox(gp_Pnt(-300, -300, -300), 5, 5, 5).Shape());
+  return c;
+}
+
 const std::vector<Body>& bodies() {
   static const std::vector<Body> all = {
       {"FormBox", [] { return form_body(testing::box_cage(10)); }},
@@ -254,6 +267,15 @@ TEST_P(CheckVerdict, IsTheCheckersVerdictOnTheWholeBody) {
   const int handle = kernel::registry_put(shape);
   EXPECT_EQ(occt_check_valid(handle) == 1, whole) << "the checker says " << (whole ? "valid" : "not valid");
   occt_release(handle);
+  // A body is a compound of its solids: alone in one, and beside a sound box, the verdict is still the checker's.
+  for (const bool beside : {false, true}) {
+    const TopoDS_Shape c = in_compound(shape, beside);
+    const bool whole_c = BRepCheck_Analyzer(c, Standard_True, Standard_False).IsValid();
+    const int h = kernel::registry_put(c);
+    EXPECT_EQ(occt_check_valid(h) == 1, whole_c)
+        << (beside ? "beside a box" : "in a compound") << ", the checker says " << (whole_c ? "valid" : "not valid");
+    occt_release(h);
+  }
 }
 
 // The table holds faults the checker finds: on a form solid, a plain one and a Mesh to Solid one, every break but a
@@ -305,6 +327,36 @@ TEST_F(CheckVerdictFaults, BodyCheckRefusesOpenHollowedAndTurnedSolids) {
     double props[5] = {};
     ASSERT_EQ(occt_mass_properties(read->raw(), props), 1);
     EXPECT_NEAR(props[0], (*volumes)[0], 1e-6 * std::abs((*volumes)[0])) << bodies()[b].label;
+  }
+}
+
+// Solids that share faces (a box and a cylinder through it, split where they meet) in one compound, each of them
+// and the whole as the checker sees them, sound and with a shared face's parameter curve moved off.
+TEST_F(CheckVerdictFaults, SolidsSharingFacesInOneCompoundGetTheCheckersVerdict) {
+  TopTools_ListOfShape args;
+  args.Append(BRepPrimAPI_MakeBox(10, 10, 10).Shape());
+  args.Append(BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(5, 5, -1), gp_Dir(0, 0, 1)), 3, 12).Shape());
+  BRepAlgoAPI_BuilderAlgo split;
+  split.SetArguments(args);
+  split.Build();
+  ASSERT_TRUE(split.IsDone());
+  BRep_Builder b;
+  TopoDS_Compound solids;
+  b.MakeCompound(solids);
+  int n = 0;
+  for (TopExp_Explorer ex(split.Shape(), TopAbs_SOLID); ex.More(); ex.Next(), ++n) b.Add(solids, ex.Current());
+  ASSERT_GE(n, 3);
+  for (const Break& k : breaks()) {
+    const std::string name = k.label;
+    if (name != "AsMade" && name != "ParameterCurveMoved" && name != "VertexMoved" && name != "EdgeCurveMoved")
+      continue;
+    const TopoDS_Shape shape = k.apply(BRepBuilderAPI_Copy(solids, Standard_True).Shape());
+    const bool whole = BRepCheck_Analyzer(shape, Standard_True, Standard_False).IsValid();
+    const int h = kernel::registry_put(shape);
+    EXPECT_EQ(occt_check_valid(h) == 1, whole) << name << ": the checker says " << (whole ? "valid" : "not valid");
+    occt_release(h);
+    // sound as split, and broken by each of these
+    EXPECT_EQ(whole, name == "AsMade") << name;
   }
 }
 
