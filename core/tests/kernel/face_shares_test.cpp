@@ -176,13 +176,18 @@ TopoDS_Shape filleted() {
   return fillet.Shape();
 }
 
+// Chamfers on the rims of a hole and a slot, so that flat bevels meet the cut circles.
 TopoDS_Shape chamfered_with_hole() {
-  const TopoDS_Shape plate = BRepAlgoAPI_Cut(BRepPrimAPI_MakeBox(gp_Pnt(-5, -5, 0), 40, 20, 4).Shape(),
-                                             BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(10, 5, -1), gp_Dir(0, 0, 1)), 3, 6))
-                                 .Shape();
+  TopoDS_Shape plate = BRepPrimAPI_MakeBox(gp_Pnt(-5, -5, 0), 40, 20, 6).Shape();
+  plate = BRepAlgoAPI_Cut(plate, BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(10, 5, -1), gp_Dir(0, 0, 1)), 3, 8)).Shape();
+  plate = BRepAlgoAPI_Cut(plate, BRepPrimAPI_MakeBox(gp_Pnt(22, 0, -1), 6, 10, 8).Shape()).Shape();
   BRepFilletAPI_MakeChamfer chamfer(plate);
-  TopExp_Explorer ex(plate, TopAbs_EDGE);
-  chamfer.Add(0.5, TopoDS::Edge(ex.Current()));
+  for (TopExp_Explorer ex(plate, TopAbs_EDGE); ex.More(); ex.Next()) {
+    const TopoDS_Edge& e = TopoDS::Edge(ex.Current());
+    const gp_Pnt a = BRep_Tool::Pnt(TopExp::FirstVertex(e)), b = BRep_Tool::Pnt(TopExp::LastVertex(e));
+    // The top rims of the hole and of the slot.
+    if (a.Z() > 5.5 && b.Z() > 5.5 && a.X() > 6 && b.X() > 6 && a.X() < 29 && b.X() < 29) chamfer.Add(0.8, e);
+  }
   return chamfer.Shape();
 }
 
