@@ -312,20 +312,23 @@ class PlaneCurve {
 };
 
 // The parameter curve the edge keeps on the surface at that place, looked up as OpenCASCADE's own lookup does but
-// never made up by projection when there is none (null then).
-Handle(Geom2d_Curve) kept_pcurve(const TopoDS_Edge& edge, const Handle(Geom_Surface)& surface,
-                                 const TopLoc_Location& at, double& first, double& last) {
+// never made up by projection when there is none (`curve` null then). False for an edge that keeps two there (a
+// seam), which no flat face should have.
+bool kept_pcurve(const TopoDS_Edge& edge, const Handle(Geom_Surface)& surface, const TopLoc_Location& at,
+                 Handle(Geom2d_Curve)& curve, double& first, double& last) {
+  curve.Nullify();
   const TopLoc_Location loc = at.Predivided(edge.Location());
   const auto* tedge = static_cast<const BRep_TEdge*>(edge.TShape().get());
   for (BRep_ListIteratorOfListOfCurveRepresentation it(tedge->Curves()); it.More(); it.Next()) {
     const Handle(BRep_CurveRepresentation)& rep = it.Value();
     if (!rep->IsCurveOnSurface(surface, loc)) continue;
     const auto* on = static_cast<const BRep_GCurve*>(rep.get());
-    if (on->IsCurveOnClosedSurface()) return {};
+    if (on->IsCurveOnClosedSurface()) return false;
     on->Range(first, last);
-    return on->PCurve();
+    curve = on->PCurve();
+    return true;
   }
-  return {};
+  return true;
 }
 
 }  // namespace
@@ -367,7 +370,8 @@ bool flat_face_share(const TopoDS_Face& face, FaceShare& out) {
       if (along != TopAbs_FORWARD && along != TopAbs_REVERSED) return false;
       if (BRep_Tool::Degenerated(edge)) return false;
       double first = 0, last = 0;
-      const Handle(Geom2d_Curve) pcurve = kept_pcurve(edge, surface, at, first, last);
+      Handle(Geom2d_Curve) pcurve;
+      if (!kept_pcurve(edge, surface, at, pcurve, first, last)) return false;
       if (!pcurve.IsNull()) {
         if (!curve.load(pcurve, first, last)) return false;
       } else {

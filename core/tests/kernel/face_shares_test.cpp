@@ -465,6 +465,16 @@ INSTANTIATE_TEST_SUITE_P(
                           testing::kXY);
                       return flat_face_of(prism);
                     }},
+        RefusedCase{"EdgeWithTwoCurvesOnThePlane",
+                    [] {
+                      const TopoDS_Face top = box_top();
+                      const TopoDS_Edge edge = TopoDS::Edge(TopExp_Explorer(top, TopAbs_EDGE).Current());
+                      double f = 0, l = 0;
+                      const Handle(Geom2d_Curve) pcurve = BRep_Tool::CurveOnSurface(edge, top, f, l);
+                      const Handle(Geom2d_Curve) other = Handle(Geom2d_Curve)::DownCast(pcurve->Copy());
+                      BRep_Builder().UpdateEdge(edge, pcurve, other, top, BRep_Tool::Tolerance(edge));
+                      return top;
+                    }},
         RefusedCase{"InternalFace", [] { return TopoDS::Face(box_top().Oriented(TopAbs_INTERNAL)); }},
         RefusedCase{"ScaledPlace",
                     [] {
