@@ -8,9 +8,17 @@
 #include <BRepGProp_Sinert.hxx>
 #include <BRepGProp_Vinert.hxx>
 #include <BRepTools.hxx>
+#include <BRep_CurveRepresentation.hxx>
+#include <BRep_GCurve.hxx>
+#include <BRep_ListIteratorOfListOfCurveRepresentation.hxx>
+#include <BRep_TEdge.hxx>
 #include <BRep_Tool.hxx>
 #include <GProp_GProps.hxx>
+#include <Geom2dAdaptor_Curve.hxx>
 #include <Geom2d_Curve.hxx>
+#include <GeomAdaptor_Curve.hxx>
+#include <Geom_Plane.hxx>
+#include <Geom_RectangularTrimmedSurface.hxx>
 #include <TColStd_Array1OfReal.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_ShapeMapHasher.hxx>
@@ -19,6 +27,9 @@
 #include <TopoDS_Iterator.hxx>
 #include <TopoDS_Shell.hxx>
 #include <TopoDS_Vertex.hxx>
+#include <gp_Ax3.hxx>
+#include <gp_Trsf.hxx>
+#include <gp_XY.hxx>
 
 #include <algorithm>
 #include <array>
@@ -28,6 +39,7 @@
 #include <iterator>
 #include <limits>
 #include <mutex>
+#include <numbers>
 #include <unordered_map>
 #include <vector>
 
@@ -223,15 +235,193 @@ ShapeMeasures measure_shape(const TopoDS_Shape& shape) {
 
 namespace {
 
-// A face's share of its solid's volume (about the origin) and of its area, integrated as OpenCASCADE's properties
-// integrate each face; `follows` is false for a face those sums would not take as it is.
-struct FaceShare {
-  double volume = 0;
-  double area = 0;
-  bool follows = false;
+// An edge's curve in the plane's parameters: the one the edge keeps on the face, or its 3D curve laid on the plane
+// (what OpenCASCADE would project it to, again on every call). Lines and conics only: OpenCASCADE's default points
+// integrate those to the last digits, while on splines they miss by up to some thousandths (a periodic spline), and
+// the sums must follow what measure_shape integrates, not mend it.
+class PlaneCurve {
+ public:
+  bool load(const Handle(Geom2d_Curve)& curve, double first, double last) {
+    flat_.Load(curve, first, last);
+    on_plane_ = false;
+    return cut(flat_.GetType(), first, last);
+  }
+  bool load(const Handle(Geom_Curve)& curve, double first, double last, const gp_Trsf& into_plane,
+            const gp_Ax3& plane) {
+    space_.Load(curve, first, last);
+    on_plane_ = true;
+    into_plane_ = into_plane;
+    moved_ = into_plane.Form() != gp_Identity;
+    origin_ = plane.Location().XYZ();
+    x_ = plane.XDirection().XYZ();
+    y_ = plane.YDirection().XYZ();
+    return cut(space_.GetType(), first, last);
+  }
+  void d1(double t, gp_XY& p, gp_XY& d) const {
+    if (!on_plane_) {
+      gp_Pnt2d q;
+      gp_Vec2d v;
+      flat_.D1(t, q, v);
+      p = q.XY();
+      d = v.XY();
+      return;
+    }
+    gp_Pnt q;
+    gp_Vec v;
+    space_.D1(t, q, v);
+    if (moved_) {
+      q.Transform(into_plane_);
+      v.Transform(into_plane_);
+    }
+    const gp_XYZ r = q.XYZ() - origin_;
+    p.SetCoord(r.Dot(x_), r.Dot(y_));
+    d.SetCoord(v.XYZ().Dot(x_), v.XYZ().Dot(y_));
+  }
+  gp_XY at(double t) const {
+    gp_XY p, d;
+    d1(t, p, d);
+    return p;
+  }
+  // The parameters that cut the curve into spans the quadrature integrates to some 1e-15: one for a line (exact), an
+  // eighth of a turn for a conic (a trigonometric polynomial of the second order).
+  const std::vector<double>& cuts() const { return cuts_; }
+
+ private:
+  bool cut(GeomAbs_CurveType type, double first, double last) {
+    if (!(last > first) || !std::isfinite(first) || !std::isfinite(last)) return false;
+    int spans = 1;
+    if (type == GeomAbs_Circle || type == GeomAbs_Ellipse) {
+      const double eighths = std::ceil((last - first) / (std::numbers::pi / 4));
+      if (!(eighths <= 16)) return false;  // more than two turns is no edge of a face
+      spans = std::max(1, static_cast<int>(eighths));
+    } else if (type != GeomAbs_Line) {
+      return false;
+    }
+    cuts_.resize(static_cast<std::size_t>(spans) + 1);
+    for (int k = 0; k < spans; ++k) cuts_[static_cast<std::size_t>(k)] = first + (last - first) * k / spans;
+    cuts_.back() = last;
+    return true;
+  }
+
+  Geom2dAdaptor_Curve flat_;
+  GeomAdaptor_Curve space_;
+  bool on_plane_ = false, moved_ = false;
+  gp_Trsf into_plane_;
+  gp_XYZ origin_, x_, y_;
+  std::vector<double> cuts_;
 };
 
-FaceShare face_share(const TopoDS_Face& face) {
+// The parameter curve the edge keeps on the surface at that place, looked up as OpenCASCADE's own lookup does but
+// never made up by projection when there is none (`curve` null then). False for an edge that keeps two there (a
+// seam), which no flat face should have.
+bool kept_pcurve(const TopoDS_Edge& edge, const Handle(Geom_Surface)& surface, const TopLoc_Location& at,
+                 Handle(Geom2d_Curve)& curve, double& first, double& last) {
+  curve.Nullify();
+  const TopLoc_Location loc = at.Predivided(edge.Location());
+  const auto* tedge = static_cast<const BRep_TEdge*>(edge.TShape().get());
+  for (BRep_ListIteratorOfListOfCurveRepresentation it(tedge->Curves()); it.More(); it.Next()) {
+    const Handle(BRep_CurveRepresentation)& rep = it.Value();
+    if (!rep->IsCurveOnSurface(surface, loc)) continue;
+    const auto* on = static_cast<const BRep_GCurve*>(rep.get());
+    if (on->IsCurveOnClosedSurface()) return false;
+    on->Range(first, last);
+    curve = on->PCurve();
+    return true;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool flat_face_share(const TopoDS_Face& face, FaceShare& out) {
+  const TopAbs_Orientation orientation = face.Orientation();
+  if (orientation != TopAbs_FORWARD && orientation != TopAbs_REVERSED) return false;
+  TopLoc_Location at;
+  const Handle(Geom_Surface)& surface = BRep_Tool::Surface(face, at);
+  if (surface.IsNull()) return false;
+  Handle(Geom_Plane) plane = Handle(Geom_Plane)::DownCast(surface);
+  if (plane.IsNull()) {
+    const Handle(Geom_RectangularTrimmedSurface) trimmed = Handle(Geom_RectangularTrimmedSurface)::DownCast(surface);
+    if (!trimmed.IsNull()) plane = Handle(Geom_Plane)::DownCast(trimmed->BasisSurface());
+  }
+  if (plane.IsNull()) return false;
+  const gp_Trsf& place = at.Transformation();
+  if (place.IsNegative() || place.ScaleFactor() != 1) return false;
+  const gp_Ax3& axes = plane->Position();
+  // The area inside the boundary in the plane's parameters, as OpenCASCADE's points take it: the integral of
+  // (u - least u) dv along the edges of the face as its surface sees it (a forward face's outer wire runs
+  // anticlockwise), which also counts a gap between two edges' ends as it does. Summed from the first point's u
+  // for the digits, the least u taken off at the end.
+  PlaneCurve curve;
+  bool started = false;
+  gp_XY start;
+  double sum = 0, rise = 0, least = 0;
+  int wires = 0;
+  for (TopoDS_Iterator w(face.Oriented(TopAbs_FORWARD)); w.More(); w.Next()) {
+    const TopoDS_Shape& wire = w.Value();
+    if (wire.ShapeType() != TopAbs_WIRE || !BRep_Tool::IsClosed(wire)) return false;
+    ++wires;
+    gp_XY chords;  // a wire that closes comes back to where it began, to within a millionth of its extent
+    double extent = 0;
+    for (TopoDS_Iterator e(wire); e.More(); e.Next()) {
+      if (e.Value().ShapeType() != TopAbs_EDGE) return false;
+      const TopoDS_Edge& edge = TopoDS::Edge(e.Value());
+      const TopAbs_Orientation along = edge.Orientation();
+      if (along != TopAbs_FORWARD && along != TopAbs_REVERSED) return false;
+      if (BRep_Tool::Degenerated(edge)) return false;
+      double first = 0, last = 0;
+      Handle(Geom2d_Curve) pcurve;
+      if (!kept_pcurve(edge, surface, at, pcurve, first, last)) return false;
+      if (!pcurve.IsNull()) {
+        if (!curve.load(pcurve, first, last)) return false;
+      } else {
+        TopLoc_Location curve_at;
+        const Handle(Geom_Curve)& space = BRep_Tool::Curve(edge, curve_at, first, last);
+        if (space.IsNull()) return false;
+        if (!curve.load(space, first, last, curve_at.Predivided(at).Transformation(), axes)) return false;
+      }
+      const std::vector<double>& cuts = curve.cuts();
+      const gp_XY p0 = curve.at(cuts.front()), p1 = curve.at(cuts.back());
+      if (!started) start = p0, started = true;
+      // (u0 - start) (v1 - v0), exact, and the integral of (u - u0) dv, exact on a line.
+      double integral = (p0.X() - start.X()) * (p1.Y() - p0.Y());
+      least = std::min({least, p0.X() - start.X(), p1.X() - start.X()});
+      for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
+        const double half = 0.5 * (cuts[i + 1] - cuts[i]);
+        double span = 0;
+        for (std::size_t k = 0; k < kGaussX.size(); ++k) {
+          gp_XY p, d;
+          curve.d1(cuts[i] + half * (1 + kGaussX[k]), p, d);
+          span += kGaussW[k] * (p.X() - p0.X()) * d.Y();
+          least = std::min(least, p.X() - start.X());
+          extent = std::max(extent, (p - p0).Modulus());
+        }
+        integral += half * span;
+      }
+      const double sense = along == TopAbs_REVERSED ? -1 : 1;
+      sum += sense * integral;
+      rise += sense * (p1.Y() - p0.Y());
+      chords += sense * (p1 - p0);
+      extent = std::max(extent, (p1 - p0).Modulus());
+    }
+    if (!(chords.Modulus() <= 1e-6 * extent)) return false;
+  }
+  const double area = sum - least * rise;
+  if (wires == 0 || !(area > 0) || !std::isfinite(area)) return false;
+  // The cone from the origin over each point: a third of the plane's height over the origin (along the normal the
+  // face's side gives) times the area.
+  const gp_Dir normal = gp_Dir(axes.XDirection().XYZ().Crossed(axes.YDirection().XYZ())).Transformed(place);
+  const gp_Pnt origin = axes.Location().Transformed(place);
+  const double side = orientation == TopAbs_REVERSED ? -1 : 1;
+  const double volume = side * origin.XYZ().Dot(normal.XYZ()) * area / 3;
+  if (!std::isfinite(volume)) return false;
+  out.volume = volume;
+  out.area = area;
+  out.follows = true;
+  return true;
+}
+
+FaceShare integrated_face_share(const TopoDS_Face& face) {
   FaceShare out;
   const TopAbs_Orientation orientation = face.Orientation();
   if (orientation != TopAbs_FORWARD && orientation != TopAbs_REVERSED) return out;
@@ -260,6 +450,14 @@ FaceShare face_share(const TopoDS_Face& face) {
   out.follows = true;
   return out;
 }
+
+FaceShare face_share(const TopoDS_Face& face) {
+  FaceShare out;
+  if (flat_face_share(face, out)) return out;
+  return integrated_face_share(face);
+}
+
+namespace {
 
 struct FaceHash {
   std::size_t operator()(const TopoDS_Shape& s) const {

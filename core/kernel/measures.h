@@ -32,10 +32,11 @@ ShapeMeasures kept_measures(const TopoDS_Shape& shape);
 // A solid's volume as far as a threshold needs it, summed from each face's share about a fixed point (the
 // origin), so that a face met again (the same face of a body a later feature changed elsewhere) is not integrated
 // again: `volume` lies within `margin` of measure_shape's, which integrates about the mean of the vertices. The
-// two sums use the same points on each face, and a face's share is affine in the reference point, so they differ
-// by the shells' summed vector area (which closes to nothing on a closed shell, up to the quadrature's error)
-// times the distance between the two points, and by rounding; the margin bounds both a thousandfold. `area` is
-// measure_shape's bit for bit: the same face shares summed in the same order. Where the sums do not follow
+// two sums take the same area on each face (a flat face's from its boundary, to some 1e-12 of it), and a face's
+// share is affine in the reference point, so they differ by the shells' summed vector area (which closes to
+// nothing on a closed shell, up to the quadrature's error) times the distance between the two points, and by
+// rounding; the margin bounds both a thousandfold. `area` is measure_shape's to some 1e-12 of it (bit for bit
+// where no face is flat): the same face shares summed in the same order. Where the sums do not follow
 // measure_shape's (a whole freeform patch, an open shell, a face without a surface or neither forward nor
 // reversed) the margin is infinite and only measure_shape can tell.
 struct SolidEstimate {
@@ -44,6 +45,28 @@ struct SolidEstimate {
   double margin = 0;
 };
 SolidEstimate estimate_solid(const TopoDS_Shape& solid);
+
+// A face's share of its solid's volume about the origin and of its area; `follows` is false for a face the
+// estimate's sums cannot take as it is (a whole freeform patch, no surface, neither forward nor reversed).
+struct FaceShare {
+  double volume = 0;
+  double area = 0;
+  bool follows = false;
+};
+// The share estimate_solid sums: flat_face_share's where it answers (within some 1e-12 of the area, and of the area
+// times the face's reach from the origin, of the integral's), integrated_face_share's elsewhere.
+FaceShare face_share(const TopoDS_Face& face);
+// The share as OpenCASCADE's properties integrate the face.
+FaceShare integrated_face_share(const TopoDS_Face& face);
+// A flat face's share from its boundary alone, without the parameter curves OpenCASCADE would project for edges
+// that keep none on a plane (again on every call): the curves the edges keep on the plane, or their 3D curves laid
+// on it, bound the area OpenCASCADE's points integrate, and the cones over it from the origin hold a third of the
+// plane's height over the origin times that area. False, and `out` untouched, where the boundary cannot say it as
+// the integral would: not a plane, an edge without a curve, a degenerate, seam or internal edge, a curve other than
+// a line or a conic (on a spline OpenCASCADE's default points miss by up to some thousandths, which the sums follow),
+// a wire that does not close, a place that scales or mirrors, an area not positive. integrated_face_share answers
+// those.
+bool flat_face_share(const TopoDS_Face& face, FaceShare& out);
 
 // Drops the faces' shares and the shapes' measures kept so far (and the shapes they keep alive); the answers stay
 // the same.

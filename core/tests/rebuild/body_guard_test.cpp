@@ -221,8 +221,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "combine failed - the result has no volume"}),
     testing::by_label);
 
-// The check's measures from faces integrated once each, against the whole solid's integral: the area bit for bit,
-// the volume well inside its margin, and no margin where the faces' sums do not follow the whole integral.
+// The check's measures from faces integrated once each, against the whole solid's integral: the area to 1e-12 of
+// it, the volume well inside its margin, and no margin where the faces' sums do not follow the whole integral.
 TopoDS_Shape filleted_box() {
   BRepPrimAPI_MakeBox box(20, 30, 10);
   BRepFilletAPI_MakeFillet fillet(box.Shape());
@@ -288,7 +288,7 @@ TEST_F(FaceShares, FollowFacesThatReplacedOthers) {
     auto sizes = solid_sizes(body);
     auto estimates = solid_estimates(body);
     if (!sizes.ok() || !estimates.ok() || sizes->size() != 1 || estimates->size() != 1) return false;
-    return (*estimates)[0].area == (*sizes)[0].area &&
+    return std::abs((*estimates)[0].area - (*sizes)[0].area) <= 1e-12 * (*sizes)[0].area &&
            std::abs((*estimates)[0].volume - (*sizes)[0].volume) <= (*estimates)[0].margin;
   };
   for (int i = 1; i <= 12; ++i) {

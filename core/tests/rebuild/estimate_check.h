@@ -4,15 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 
 #include "occt/bindings.h"
 
 namespace korvel::testing {
 
 // Each solid's estimate against solid_sizes: where the faces' sums can stand for the whole integral (`decided`),
-// the area bit for bit and the volume with a thousandfold room in the margin, and a margin small enough for a
-// thick body to be told sound without the whole integral (`thick`); elsewhere an infinite margin.
+// the area to 1e-12 of it (a flat face's from its boundary) and the volume with a thousandfold room in the margin, and
+// a margin small enough for a thick body to be told sound without the whole integral (`thick`); elsewhere an infinite
+// margin.
 inline void expect_estimates_hold(const ShapeHandle& body, bool decided, bool thick) {
   auto sizes = solid_sizes(body);
   auto estimates = solid_estimates(body);
@@ -27,7 +27,7 @@ inline void expect_estimates_hold(const ShapeHandle& body, bool decided, bool th
       continue;
     }
     ASSERT_TRUE(std::isfinite(e.margin));
-    EXPECT_EQ(std::memcmp(&e.area, &exact.area, sizeof(double)), 0) << e.area << " vs " << exact.area;
+    EXPECT_NEAR(e.area, exact.area, 1e-12 * exact.area);
     EXPECT_LE(std::abs(e.volume - exact.volume), 1e-3 * e.margin) << e.volume << " vs " << exact.volume;
     if (thick) EXPECT_LT(e.margin, 0.1 * exact.volume);
   }
