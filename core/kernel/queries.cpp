@@ -92,7 +92,9 @@ extern "C" int occt_face_mass_properties(int shape, double out[5]) {
   return guarded(0, [&] {
     TopoDS_Shape s;
     if (!registry_get(shape, s)) return 0;
-    write_measures(measure_shape(s), out);
+    // Kept with the shape for the rest of the rebuild: a cut measures the body it cuts, which the cut before it
+    // measured as its result, and the check and the summary measure the last one again.
+    write_measures(kept_measures(s), out);
     return 1;
   });
 }

@@ -8,6 +8,7 @@
 
 #include "kernel/measures.h"
 #include "kernel/occt.h"
+#include "kernel/registry.h"
 
 namespace korvel {
 namespace {
@@ -40,6 +41,18 @@ TEST(KeptMeasures, AShapeMovedOrTurnedInsideOutIsNeverAnsweredWithTheOthersMeasu
       EXPECT_EQ(kept.volume, fresh.volume) << row.what;
       EXPECT_EQ(kept.area, fresh.area) << row.what;
       EXPECT_TRUE(kept.centre.IsEqual(fresh.centre, 0)) << row.what;
+      // and so through the kernel's calls, the face-integrated one and the body's properties alike
+      const int handle = kernel::registry_put(row.shape);
+      for (auto* call : {&occt_face_mass_properties, &occt_mass_properties}) {
+        double m[5] = {};
+        ASSERT_EQ(call(handle, m), 1) << row.what;
+        EXPECT_EQ(m[0], fresh.volume) << row.what;
+        EXPECT_EQ(m[1], fresh.area) << row.what;
+        EXPECT_EQ(m[2], fresh.centre.X()) << row.what;
+        EXPECT_EQ(m[3], fresh.centre.Y()) << row.what;
+        EXPECT_EQ(m[4], fresh.centre.Z()) << row.what;
+      }
+      occt_release(handle);
     }
   occt_forget_face_shares();
 }
