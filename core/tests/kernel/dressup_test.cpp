@@ -246,8 +246,9 @@ TEST_F(KernelTest, KeptBlendIsWhatANewBuildGivesBitForBit) {
     EXPECT_EQ(blends_now().taken, taken + 1) << "a forgotten blend was given again";
     const std::string bits = every_bit_of(*fresh);
     EXPECT_NE(bits.find("k1"), std::string::npos) << "the blend's faces carry no name of its feature";
-    EXPECT_EQ(every_bit_of(*again), bits);
-    EXPECT_EQ(every_bit_of(*first), bits);
+    // Compared whole, reported short: the written shape is binary.
+    EXPECT_TRUE(every_bit_of(*again) == bits) << "the blend given again differs from a new build";
+    EXPECT_TRUE(every_bit_of(*first) == bits) << "two builds of the same blend differ";
     forget_blends();
   }
 }

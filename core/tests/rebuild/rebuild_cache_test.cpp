@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "kernel/occt.h"
 #include "occt/bindings.h"
 #include "occt/dressup.h"
+#include "occt/refs.h"
 #include "rebuild/rebuild.h"
 #include "rebuild/rebuild_cache.h"
 #include "temp_dir.h"
@@ -532,14 +534,31 @@ TEST(RebuildCacheBlends, APickFindingTheSameEdgeAnotherWayTakesTheKeptBlend) {
   const std::vector<std::string> docs = {filleted_box(R"({"body":0,"p":[20,0,10]})"),
                                          filleted_box(R"({"body":0,"p":[20,0,10],"name":")" + front + "\"}"),
                                          filleted_box(R"({"body":0,"p":[35,0,10]})")};
+  // The names on the round face, a face beside it and one away from it.
+  const auto names_of = [](const RebuildOutput& out) {
+    std::vector<std::optional<std::string>> names;
+    for (const Vec3& p : {Vec3{20, 0.586, 9.414}, Vec3{20, 15, 10}, Vec3{40, 15, 5}})
+      names.push_back(out.bodies.empty() ? std::nullopt : element_name_at(out.bodies[0], SnapKind::Face, p));
+    return names;
+  };
   std::vector<std::string> want;
-  for (const std::string& doc : docs) want.push_back(cold(doc));
+  std::vector<std::vector<std::optional<std::string>>> want_names;
+  for (const std::string& doc : docs) {
+    want.push_back(cold(doc));
+    auto parsed = document_from_json(doc);
+    ASSERT_TRUE(parsed.ok()) << parsed.error();
+    want_names.push_back(names_of(rebuild_document(*parsed)));
+    ASSERT_NE(want_names.back().front(), std::nullopt) << "the round face has no name";
+  }
   RebuildCache cache(kRoomy);
   const long long taken = blends_taken();
-  for (std::size_t i = 0; i < docs.size(); ++i)
+  for (std::size_t i = 0; i < docs.size(); ++i) {
     EXPECT_EQ(build_rebuild_bundle(docs[i], &cache).value(), want[i]) << "document " << i;
+    // Rebuilt again whole from the cache: the body the bundle came from.
+    EXPECT_EQ(names_of(rebuilt(docs[i], cache)), want_names[i]) << "document " << i;
+  }
   EXPECT_EQ(blends_taken(), taken + 2) << "the fillet of the same edge was built again";
-  EXPECT_EQ(cache.stats().hits, 2u);
+  EXPECT_GE(cache.stats().features_reused, 2u * 2 + 3 * 3) << "the edits started from kept states";
 }
 
 // The kept fillets and chamfers go with the states that hold the bodies they were built on: when later rebuilds
