@@ -13,5 +13,7 @@ namespace korvel::kernel {
 void watch_names_given_twice(bool on);
 // The names the calling thread's builders gave twice since the watch started, each once, sorted.
 std::vector<std::string> names_given_twice();
+// Whether the calling thread's watch is on.
+bool watching_names_given_twice();
 
 }  // namespace korvel::kernel

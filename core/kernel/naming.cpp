@@ -153,6 +153,8 @@ std::vector<std::string> names_given_twice() {
 const std::string& naming_feature() { return t_feature; }
 const std::string& naming_part() { return t_part; }
 bool naming_enabled() { return t_naming; }
+NamingSettings naming_settings() { return {t_feature, t_part, t_copy, t_naming, t_regions_apart, t_back_half}; }
+bool watching_names_given_twice() { return t_twice != nullptr; }
 
 const TopTools_ListOfShape& ToolsHistory::modified(const TopoDS_Shape& s) {
   return h_.IsNull() ? none_ : h_->Modified(s);

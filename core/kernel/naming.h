@@ -36,6 +36,14 @@ const std::string& naming_feature();
 const std::string& naming_part();
 // Whether the calling thread's results carry names (see occt_set_naming_enabled).
 bool naming_enabled();
+// Everything the calling thread's settings put into the names of a result: the feature, its part, the copy,
+// and the switches. Two results built from the same inputs under equal settings carry the same names.
+struct NamingSettings {
+  std::string feature, part, copy;
+  bool enabled = true, regions_apart = false, back_half = false;
+  bool operator==(const NamingSettings&) const = default;
+};
+NamingSettings naming_settings();
 
 // One shape that went into a builder, with the names it carried.
 struct NamedInput {

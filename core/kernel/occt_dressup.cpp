@@ -9,10 +9,15 @@
 #include <TopoDS.hxx>
 #include <gp_Pln.hxx>
 
+#include <algorithm>
+#include <deque>
 #include <mutex>
+#include <vector>
 
 #include "kernel/geometry.h"
 #include "kernel/guard.h"
+#include "kernel/name_watch.h"
+#include "kernel/naming.h"
 #include "kernel/progress.h"
 #include "kernel/registry.h"
 #include "kernel/resolve_refs.h"
@@ -30,6 +35,126 @@ ClockedMutex& blend_mutex() {
   return m;
 }
 
+// A fillet or chamfer with everything its solid and names are made from: the body (its shapes shared, not
+// equal copies), the names it carries, the edges in the order given, the size and the naming settings.
+struct BlendInput {
+  enum class Kind { fillet, chamfer } kind;
+  TopoDS_Shape body;
+  Names names;
+  std::vector<TopoDS_Shape> edges;
+  double size;
+  NamingSettings naming;
+  bool operator==(const BlendInput& o) const {
+    return kind == o.kind && body.IsEqual(o.body) && names == o.names && size == o.size && naming == o.naming &&
+           std::equal(edges.begin(), edges.end(), o.edges.begin(), o.edges.end(),
+                      [](const TopoDS_Shape& a, const TopoDS_Shape& b) { return a.IsEqual(b); });
+  }
+};
+
+// The last few blends built. The rebuild states kept between rebuilds share their bodies' shapes, so the same
+// blend on the same body comes up again whenever two rebuilds differ only after it, or only in how a pick
+// found the same edges; it then takes the solid and names built the first time, which a new build would make
+// again (the blend builders are deterministic and run one at a time). The entries hold their shapes, so a
+// body's shapes are never freed and reused for another while an entry names them. Past a rebuild, only blends
+// on bodies that kept rebuild states hold stay (occt_keep_blends_on), so they hold no memory of their own.
+class BlendsBuilt {
+ public:
+  // The handle of a new registry entry of the result kept for this input; 0 when none is kept.
+  int put_kept(const BlendInput& in) {
+    // While the watch on names given twice is on, the names are given afresh, so that the watch sees them.
+    if (watching_names_given_twice()) return 0;
+    TopoDS_Shape shape;
+    Names names;
+    {
+      std::lock_guard lock(mutex_);
+      const auto it = std::find_if(kept_.begin(), kept_.end(), [&](const Entry& e) { return e.in == in; });
+      if (it == kept_.end()) return 0;
+      shape = it->shape;
+      names = it->names;
+      ++taken_;
+      // The last one asked for goes last out.
+      std::rotate(kept_.begin(), it, std::next(it));
+    }
+    return registry_put(shape, names);
+  }
+  void keep(BlendInput in, int built) {
+    Entry e{std::move(in), {}, registry_names(built)};
+    if (built == 0 || !registry_get(built, e.shape)) return;
+    std::deque<Entry> gone;  // lets its shapes go outside the lock
+    std::lock_guard lock(mutex_);
+    kept_.push_front(std::move(e));
+    if (kept_.size() > kKept) {
+      gone.push_back(std::move(kept_.back()));
+      kept_.pop_back();
+    }
+  }
+  // Forgets every blend but those built on one of the bodies given by their handles; a handle no longer held is
+  // passed over.
+  void keep_on(int count, const int* bodies) {
+    std::vector<TopoDS_Shape> built_on;
+    {
+      std::lock_guard lock(mutex_);
+      for (const Entry& e : kept_) built_on.push_back(e.in.body);
+    }
+    // The blends are most often on the bodies of the states kept last, which come last: the search stops once
+    // every blend's body is found.
+    std::vector<bool> held(built_on.size(), false);
+    std::size_t found = 0;
+    for (int i = count; i-- > 0 && found < built_on.size();) {
+      TopoDS_Shape body;
+      if (!registry_get(bodies[i], body)) continue;
+      for (std::size_t k = 0; k < built_on.size(); ++k)
+        if (!held[k] && built_on[k].IsEqual(body)) {
+          held[k] = true;
+          ++found;
+        }
+    }
+    const auto is_held = [&](const TopoDS_Shape& body) {
+      for (std::size_t k = 0; k < built_on.size(); ++k)
+        if (held[k] && built_on[k].IsEqual(body)) return true;
+      return false;
+    };
+    std::deque<Entry> gone;  // lets its shapes go outside the lock
+    std::lock_guard lock(mutex_);
+    for (auto it = kept_.begin(); it != kept_.end();) {
+      if (is_held(it->in.body)) {
+        ++it;
+        continue;
+      }
+      gone.push_back(std::move(*it));
+      it = kept_.erase(it);
+    }
+  }
+  // How many are kept, and how many times one was given in place of a new build.
+  std::pair<int, long long> count() {
+    std::lock_guard lock(mutex_);
+    return {static_cast<int>(kept_.size()), taken_};
+  }
+
+ private:
+  struct Entry {
+    BlendInput in;
+    TopoDS_Shape shape;
+    Names names;
+  };
+  // Enough for the rebuilds on every core to find their last blend again.
+  static constexpr std::size_t kKept = 8;
+  std::mutex mutex_;
+  std::deque<Entry> kept_;
+  long long taken_ = 0;
+};
+
+BlendsBuilt& blends_built() {
+  static BlendsBuilt* kept = new BlendsBuilt;  // never destroyed: its shapes would outlive OpenCASCADE's statics
+  return *kept;
+}
+
+BlendInput blend_input(BlendInput::Kind kind, const NamedInput& body, const TopTools_ListOfShape& edges, double size) {
+  BlendInput in{kind, body.shape, body.names, {}, size, naming_settings()};
+  for (const TopoDS_Shape& e : edges) in.edges.push_back(e);
+  return in;
+}
+
 // The common start of every dress-up: the body and its picked sub-shapes, or false with the text set.
 bool body_and_picks(int shape, RefKind kind, int nrefs, const double* refs, NamedInput& body,
                     TopTools_ListOfShape& picked) {
@@ -43,10 +168,14 @@ extern "C" int occt_fillet(int shape, int nrefs, const double* refs, double radi
     NamedInput body;
     TopTools_ListOfShape edges;
     if (!body_and_picks(shape, RefKind::Edge, nrefs, refs, body, edges)) return 0;
+    BlendInput in = blend_input(BlendInput::Kind::fillet, body, edges, radius);
+    if (const int kept = blends_built().put_kept(in)) return kept;
     std::lock_guard lock(blend_mutex());
     BRepFilletAPI_MakeFillet fillet(body.shape, ChFi3d_Rational);
     for (const TopoDS_Shape& e : edges) fillet.Add(radius, TopoDS::Edge(e));
-    return build_and_put(fillet, "fillet failed (radius too large?)", body, /*from_edges=*/true);
+    const int built = build_and_put(fillet, "fillet failed (radius too large?)", body, /*from_edges=*/true);
+    blends_built().keep(std::move(in), built);
+    return built;
   });
 }
 
@@ -55,10 +184,33 @@ extern "C" int occt_chamfer(int shape, int nrefs, const double* refs, double dis
     NamedInput body;
     TopTools_ListOfShape edges;
     if (!body_and_picks(shape, RefKind::Edge, nrefs, refs, body, edges)) return 0;
+    BlendInput in = blend_input(BlendInput::Kind::chamfer, body, edges, distance);
+    if (const int kept = blends_built().put_kept(in)) return kept;
     std::lock_guard lock(blend_mutex());
     BRepFilletAPI_MakeChamfer chamfer(body.shape);
     for (const TopoDS_Shape& e : edges) chamfer.Add(distance, TopoDS::Edge(e));
-    return build_and_put(chamfer, "chamfer failed (distance too large?)", body, /*from_edges=*/true);
+    const int built = build_and_put(chamfer, "chamfer failed (distance too large?)", body, /*from_edges=*/true);
+    blends_built().keep(std::move(in), built);
+    return built;
+  });
+}
+
+extern "C" void occt_keep_blends_on(int count, const int* bodies) {
+  // Silent: it runs after a rebuild too, and leaves the last call's error text for its reader.
+  guarded(
+      0,
+      [&] {
+        blends_built().keep_on(count, bodies);
+        return 0;
+      },
+      /*silent=*/true);
+}
+
+extern "C" int occt_blends_kept(long long* taken) {
+  return guarded(-1, [&] {
+    const auto [kept, given] = blends_built().count();
+    if (taken != nullptr) *taken = given;
+    return kept;
   });
 }
 

@@ -2,6 +2,7 @@
 #include "occt/dressup.h"
 
 #include "kernel/occt_dressup.h"
+#include "occt/kernel_error.h"
 
 namespace korvel {
 
@@ -13,6 +14,17 @@ Result<ShapeHandle> fillet_edges(const ShapeHandle& body, const std::vector<Vec3
 Result<ShapeHandle> chamfer_edges(const ShapeHandle& body, const std::vector<Vec3>& points, double distance) {
   const std::vector<double> refs = flatten_subrefs(points);
   return adopt_handle(occt_chamfer(body.raw(), static_cast<int>(points.size()), refs.data(), distance));
+}
+
+void keep_blends_on(std::span<const int> bodies) {
+  occt_keep_blends_on(static_cast<int>(bodies.size()), bodies.data());
+}
+
+Result<BlendsKept> blends_kept() {
+  BlendsKept out;
+  out.kept = occt_blends_kept(&out.taken);
+  if (out.kept < 0) return fail(last_kernel_error());
+  return out;
 }
 
 Result<ShapeHandle> draft_faces(const ShapeHandle& body, const std::vector<Vec3>& points, const Vec3& pull,

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "occt/bindings.h"
+#include "occt/dressup.h"
 #include "occt/kernel_process.h"
 #include "rebuild/body_guard.h"
 #include "rebuild/derive.h"
@@ -152,6 +153,7 @@ void keep_face_shares_of_cached_states() {
   }
   // A state let go meanwhile leaves a handle the kernel no longer has, passed over there; ids are never reused.
   keep_face_shares_of(bodies);
+  keep_blends_on(bodies);
 }
 
 RebuildCacheStats RebuildCache::stats() const {

@@ -112,8 +112,8 @@ class RebuildCache {
 };
 
 // Forgets the face shares the body checks keep (see FaceSharesKept) of every face but those of the bodies the
-// states of the caches alive now hold: their memory follows what the caches keep, and nothing stays once they
-// are empty.
+// states of the caches alive now hold, and the fillets and chamfers the kernel keeps for being asked again of
+// every body but those: their memory follows what the caches keep, and nothing stays once they are empty.
 void keep_face_shares_of_cached_states();
 
 // Rebuilds a command's document (depth 0) through the cache.

@@ -3,11 +3,22 @@
 
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeVertex.hxx>
+#include <BinTools.hxx>
+#include <TopExp.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <gp_Trsf.hxx>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
 
+#include "kernel/name_watch.h"
 #include "kernel/occt_dressup.h"
+#include "kernel/registry.h"
 #include "kernel_test.h"
 #include "occt/bindings.h"
 #include "occt/dressup.h"
@@ -102,6 +113,188 @@ TEST_F(KernelTest, ChamferTooLargeFailsWithText) {
   auto r = chamfer_edges(body, {kEdge}, 12.0);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error(), "chamfer failed (distance too large?)");
+}
+
+// A blend built again on a copy of its body (sharing its shapes, as the rebuild states kept between rebuilds do)
+// with the same edges and size is the first one's solid with the same names; each change of what it is made from
+// gives the solid and names of that change, never the first one's.
+TEST_F(KernelTest, BlendBuiltAgainIsTheFirstOneOnlyWhileNothingItIsMadeOfChanged) {
+  // Bodies whose faces carry names, so that the blend names its faces after its edges.
+  auto named = [](double length) {
+    auto r = named_copy(box(length, 10, 10), "b");
+    EXPECT_TRUE(r.ok()) << r.error();
+    return std::move(*r);
+  };
+  const ShapeHandle body = named(10);
+  const Vec3 kChamferFace{5, 0.5, 0.5};
+  std::optional<NamingFeature> naming;
+  naming.emplace("c1");
+  auto first = chamfer_edges(body, {kEdge}, 1.0);
+  ASSERT_TRUE(first.ok()) << first.error();
+  const auto first_name = element_name_at(*first, SnapKind::Face, kChamferFace);
+  ASSERT_TRUE(first_name && first_name->find("c1") != std::string::npos) << first_name.value_or("no name");
+  struct Change {
+    const char* what;
+    std::function<Result<ShapeHandle>()> build;
+    double volume;
+    Vec3 face;  // a point on the blend's face
+    const char* feature;
+  };
+  auto copied = body.copy();
+  ASSERT_TRUE(copied.ok()) << copied.error();
+  const ShapeHandle& copy = *copied;
+  const ShapeHandle longer = named(20);
+  const std::vector<Change> changes{
+      {"nothing", [&] { return chamfer_edges(copy, {kEdge}, 1.0); }, 995, kChamferFace, "c1"},
+      {"the size",
+       [&] { return chamfer_edges(copy, {kEdge}, 1.5); },
+       1000 - 0.5 * 1.5 * 1.5 * 10,
+       {5, 0.75, 0.75},
+       "c1"},
+      {"the edge",
+       [&] {
+         return chamfer_edges(copy, {{5, 10, 10}}, 1.0);
+       },
+       995,
+       {5, 9.5, 9.5},
+       "c1"},
+      {"the kind", [&] { return fillet_edges(copy, {kEdge}, 1.0); }, 1000 - (1 - kPi / 4) * 10, {5, 0.3, 0.3}, "c1"},
+      {"the body", [&] { return chamfer_edges(longer, {kEdge}, 1.0); }, 2000 - 0.5 * 20, {15, 0.5, 0.5}, "c1"},
+      {"the feature named",
+       [&] {
+         naming.emplace("c2");
+         auto r = chamfer_edges(copy, {kEdge}, 1.0);
+         naming.emplace("c1");
+         return r;
+       },
+       995, kChamferFace, "c2"},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    auto again = c.build();
+    ASSERT_TRUE(again.ok()) << again.error();
+    EXPECT_NEAR(volume_of(*again), c.volume, 1e-6);
+    const auto name = element_name_at(*again, SnapKind::Face, c.face);
+    ASSERT_TRUE(name) << "the blend's face has no name";
+    EXPECT_NE(name->find(c.feature), std::string::npos) << *name;
+    const auto names = face_names(*again);
+    ASSERT_TRUE(names);
+    EXPECT_EQ(names->distinct, names->faces) << "every face named apart";
+    if (std::string(c.what) == "nothing") {
+      EXPECT_EQ(*name, *first_name);
+    }
+  }
+}
+
+// Everything a body is, bit for bit: its shape as written in binary (topology, geometry, tolerances) and the
+// name of each of its faces, edges and vertices in the order the shape lists them.
+std::string every_bit_of(const ShapeHandle& h) {
+  TopoDS_Shape shape;
+  EXPECT_TRUE(kernel::registry_get(h.raw(), shape));
+  std::ostringstream out;
+  BinTools::Write(shape, out);
+  const kernel::Names names = kernel::registry_names(h.raw());
+  TopTools_IndexedMapOfShape subs;
+  for (const TopAbs_ShapeEnum kind : {TopAbs_FACE, TopAbs_EDGE, TopAbs_VERTEX}) TopExp::MapShapes(shape, kind, subs);
+  out << "\nnames";
+  for (int i = 1; i <= subs.Extent(); ++i)
+    if (const std::string* name = names ? names->map.Seek(subs(i)) : nullptr) out << '\n' << i << ' ' << *name;
+  return out.str();
+}
+
+BlendsKept blends_now() {
+  auto kept = blends_kept();
+  EXPECT_TRUE(kept.ok()) << kept.error();
+  return kept.ok() ? *kept : BlendsKept{};
+}
+
+void forget_blends() { keep_blends_on({}); }
+
+// A blend given again from the kept ones is exactly what a new build of the same gives: the same written shape and
+// the same name on every element.
+TEST_F(KernelTest, KeptBlendIsWhatANewBuildGivesBitForBit) {
+  using Blend = std::function<Result<ShapeHandle>(const ShapeHandle&)>;
+  const std::pair<const char*, Blend> kinds[] = {
+      {"fillet",
+       [](const ShapeHandle& b) {
+         return fillet_edges(b, {kEdge, {10, 5, 10}}, 1.5);
+       }},
+      {"chamfer",
+       [](const ShapeHandle& b) {
+         return chamfer_edges(b, {kEdge, {10, 5, 10}}, 1.5);
+       }},
+  };
+  const NamingFeature naming("k1");
+  for (const auto& [what, blend] : kinds) {
+    SCOPED_TRACE(what);
+    auto body = named_copy(box(10, 10, 10), "b");
+    ASSERT_TRUE(body.ok()) << body.error();
+    forget_blends();
+    auto first = blend(*body);
+    ASSERT_TRUE(first.ok()) << first.error();
+    EXPECT_EQ(blends_now().kept, 1);
+    auto copy = body->copy();
+    ASSERT_TRUE(copy.ok()) << copy.error();
+    const long long taken = blends_now().taken;
+    auto again = blend(*copy);
+    ASSERT_TRUE(again.ok()) << again.error();
+    EXPECT_EQ(blends_now().taken, taken + 1) << "the blend asked again was built anew";
+    forget_blends();
+    EXPECT_EQ(blends_now().kept, 0);
+    auto fresh = blend(*copy);
+    ASSERT_TRUE(fresh.ok()) << fresh.error();
+    EXPECT_EQ(blends_now().taken, taken + 1) << "a forgotten blend was given again";
+    const std::string bits = every_bit_of(*fresh);
+    EXPECT_NE(bits.find("k1"), std::string::npos) << "the blend's faces carry no name of its feature";
+    // Compared whole, reported short: the written shape is binary.
+    EXPECT_TRUE(every_bit_of(*again) == bits) << "the blend given again differs from a new build";
+    EXPECT_TRUE(every_bit_of(*first) == bits) << "two builds of the same blend differ";
+    forget_blends();
+  }
+}
+
+// Only the blends on the bodies named stay: a handle copy names the same body, a moved one or a handle let go
+// names none. While the watch on names given twice is on, a blend is built anew so the watch sees its names.
+TEST_F(KernelTest, KeptBlendsStayOnlyOnTheBodiesNamed) {
+  const NamingFeature naming("k2");
+  auto a = named_copy(box(10, 10, 10), "a");
+  auto b = named_copy(box(20, 10, 10), "b");
+  ASSERT_TRUE(a.ok() && b.ok());
+  forget_blends();
+  for (const ShapeHandle* body : {&*a, &*b}) ASSERT_TRUE(chamfer_edges(*body, {kEdge}, 1.0).ok());
+  EXPECT_EQ(blends_now().kept, 2);
+  // The same shape placed elsewhere is another body.
+  TopoDS_Shape shape;
+  ASSERT_TRUE(kernel::registry_get(a->raw(), shape));
+  gp_Trsf shift;
+  shift.SetTranslation(gp_Vec(0, 0, 50));
+  auto moved =
+      adopt_handle(kernel::registry_put(shape.Moved(TopLoc_Location(shift)), kernel::registry_names(a->raw())));
+  ASSERT_TRUE(moved.ok()) << moved.error();
+  const int let_go = box(1, 1, 1).raw();
+  const int named_moved[] = {moved->raw(), let_go};
+  keep_blends_on(named_moved);
+  EXPECT_EQ(blends_now().kept, 0) << "a moved body or a handle let go kept a blend";
+
+  for (const ShapeHandle* body : {&*a, &*b}) ASSERT_TRUE(chamfer_edges(*body, {kEdge}, 1.0).ok());
+  auto a_copy = a->copy();
+  ASSERT_TRUE(a_copy.ok());
+  const int named_a[] = {let_go, a_copy->raw()};
+  keep_blends_on(named_a);
+  EXPECT_EQ(blends_now().kept, 1);
+  long long taken = blends_now().taken;
+  ASSERT_TRUE(chamfer_edges(*b, {kEdge}, 1.0).ok());
+  EXPECT_EQ(blends_now().taken, taken) << "the blend on the body not named was given again";
+  ASSERT_TRUE(chamfer_edges(*a, {kEdge}, 1.0).ok());
+  EXPECT_EQ(blends_now().taken, ++taken) << "the blend on the body named was not kept";
+
+  kernel::watch_names_given_twice(true);
+  auto watched = chamfer_edges(*a, {kEdge}, 1.0);
+  kernel::watch_names_given_twice(false);
+  ASSERT_TRUE(watched.ok()) << watched.error();
+  EXPECT_EQ(blends_now().taken, taken) << "a blend was given again under the watch on names";
+  forget_blends();
+  EXPECT_EQ(blends_now().kept, 0);
 }
 
 TEST_F(KernelTest, DraftTiltsFaceAboutNeutralPlane) {

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -15,6 +16,8 @@
 #include "fixture.h"
 #include "kernel/occt.h"
 #include "occt/bindings.h"
+#include "occt/dressup.h"
+#include "occt/refs.h"
 #include "rebuild/rebuild.h"
 #include "rebuild/rebuild_cache.h"
 #include "temp_dir.h"
@@ -183,10 +186,9 @@ INSTANTIATE_TEST_SUITE_P(
                                    change(2, R"("length":20)", R"("length":25)"), 3, 3, 4, 5}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Two documents that differ only in the name a pick resolved to are two documents: each rebuilt through one
-// cache gives its own cold bundle, whichever came before it.
-TEST(RebuildCacheNames, DocumentsDifferingOnlyInAPicksNameKeepTheirOwnResults) {
-  // Drawn as the page stores it, with its curves: the edges' names are the curves' ids, which a pick follows.
+// A box drawn as the page stores it, with its curves (the edges' names are the curves' ids, which a pick
+// follows), and a fillet of radius 2 on the picks.
+std::string filleted_box(const std::string& picks) {
   const std::string box =
       R"({"id":"s1","type":"sketch","plane":{"origin":[0,0,0],"xDir":[1,0,0],"normal":[0,0,1]},)"
       R"("geom":[{"id":"b","k":"line","a":[0,0],"b":[40,0]},)"
@@ -196,9 +198,13 @@ TEST(RebuildCacheNames, DocumentsDifferingOnlyInAPicksNameKeepTheirOwnResults) {
       R"({"k":"line","a":[40,0],"b":[40,30]},{"k":"line","a":[40,30],"b":[0,30]},)"
       R"({"k":"line","a":[0,30],"b":[0,0]}]]}]},)"
       R"({"id":"e1","type":"extrude","sketch":"s1","distance":10})";
-  const auto fillet = [&](const std::string& picks) {
-    return R"({"features":[)" + box + R"(,{"id":"x","type":"fillet","radius":2,"edges":[)" + picks + "]}]}";
-  };
+  return R"({"features":[)" + box + R"(,{"id":"x","type":"fillet","radius":2,"edges":[)" + picks + "]}]}";
+}
+
+// Two documents that differ only in the name a pick resolved to are two documents: each rebuilt through one
+// cache gives its own cold bundle, whichever came before it.
+TEST(RebuildCacheNames, DocumentsDifferingOnlyInAPicksNameKeepTheirOwnResults) {
+  const auto fillet = filleted_box;
   // The names of the front and the right top edge, as the page stores them.
   auto both = document_from_json(fillet(R"({"body":0,"p":[20,0,10]},{"body":0,"p":[40,15,10]})"));
   ASSERT_TRUE(both.ok());
@@ -503,6 +509,86 @@ TEST(RebuildCacheFaceShares, AWarmWorkerGivesAFreshWorkersBundles) {
     EXPECT_EQ(build_rebuild_bundle(document_of(edited(texts, session[step])), &fresh).value(), warm[step])
         << "step " << step;
   }
+}
+
+int blends_kept_now() {
+  auto kept = blends_kept();
+  EXPECT_TRUE(kept.ok()) << kept.error();
+  return kept.ok() ? kept->kept : -1;
+}
+
+long long blends_taken() {
+  auto kept = blends_kept();
+  EXPECT_TRUE(kept.ok()) << kept.error();
+  return kept.ok() ? kept->taken : -1;
+}
+
+// A fillet whose pick finds the same edge another way (by its name, by another point on it) is rebuilt from the
+// kept state before it without blending again, and gives exactly the bundle of a rebuild from nothing.
+TEST(RebuildCacheBlends, APickFindingTheSameEdgeAnotherWayTakesTheKeptBlend) {
+  auto plain = document_from_json(filleted_box(R"({"body":0,"p":[20,0,10]})"));
+  ASSERT_TRUE(plain.ok());
+  const RebuildOutput named = rebuild_document(*plain);
+  ASSERT_TRUE(named.features.back().picks && named.features.back().picks->size() == 1);
+  const std::string front = named.features.back().picks->at(0).name;
+  const std::vector<std::string> docs = {filleted_box(R"({"body":0,"p":[20,0,10]})"),
+                                         filleted_box(R"({"body":0,"p":[20,0,10],"name":")" + front + "\"}"),
+                                         filleted_box(R"({"body":0,"p":[35,0,10]})")};
+  // The names on the round face, a face beside it and one away from it.
+  const auto names_of = [](const RebuildOutput& out) {
+    std::vector<std::optional<std::string>> names;
+    for (const Vec3& p : {Vec3{20, 0.586, 9.414}, Vec3{20, 15, 10}, Vec3{40, 15, 5}})
+      names.push_back(out.bodies.empty() ? std::nullopt : element_name_at(out.bodies[0], SnapKind::Face, p));
+    return names;
+  };
+  std::vector<std::string> want;
+  std::vector<std::vector<std::optional<std::string>>> want_names;
+  for (const std::string& doc : docs) {
+    want.push_back(cold(doc));
+    auto parsed = document_from_json(doc);
+    ASSERT_TRUE(parsed.ok()) << parsed.error();
+    want_names.push_back(names_of(rebuild_document(*parsed)));
+    ASSERT_NE(want_names.back().front(), std::nullopt) << "the round face has no name";
+  }
+  RebuildCache cache(kRoomy);
+  const long long taken = blends_taken();
+  for (std::size_t i = 0; i < docs.size(); ++i) {
+    EXPECT_EQ(build_rebuild_bundle(docs[i], &cache).value(), want[i]) << "document " << i;
+    // Rebuilt again whole from the cache: the body the bundle came from.
+    EXPECT_EQ(names_of(rebuilt(docs[i], cache)), want_names[i]) << "document " << i;
+  }
+  EXPECT_EQ(blends_taken(), taken + 2) << "the fillet of the same edge was built again";
+  EXPECT_GE(cache.stats().features_reused, 2u * 2 + 3 * 3) << "the edits started from kept states";
+}
+
+// The kept fillets and chamfers go with the states that hold the bodies they were built on: when later rebuilds
+// push the states out, when the cache is emptied, cut down or gone; with no state kept, none stay past a rebuild.
+TEST(RebuildCacheBlends, GoWithTheStateThatHoldsTheirBody) {
+  const std::string filleted = filleted_box(R"({"body":0,"p":[20,0,10]})");
+  RebuildCache cache(kRoomy, /*rebuilds=*/1);
+  (void)rebuilt(filleted, cache);
+  EXPECT_GT(blends_kept_now(), 0) << "the state before the fillet keeps it";
+  (void)rebuilt(read_fixture("holes.json"), cache);
+  EXPECT_EQ(blends_kept_now(), 0) << "pushed out with the states";
+  (void)rebuilt(filleted, cache);
+  EXPECT_GT(blends_kept_now(), 0);
+  cache.clear();
+  EXPECT_EQ(blends_kept_now(), 0) << "an emptied cache keeps no blend";
+  (void)rebuilt(filleted, cache);
+  EXPECT_GT(blends_kept_now(), 0);
+  cache.set_limit(0);
+  EXPECT_EQ(blends_kept_now(), 0) << "a cache cut down to nothing keeps no blend";
+  {
+    RebuildCache other(kRoomy);
+    (void)rebuilt(read_fixture("fillet_and_chamfer.json"), other);
+    EXPECT_GT(blends_kept_now(), 0);
+  }
+  EXPECT_EQ(blends_kept_now(), 0) << "a cache gone keeps no blend";
+  (void)rebuilt(read_fixture("fillet_and_chamfer.json"), cache);
+  EXPECT_EQ(cache.stats().states, 0u);
+  EXPECT_EQ(blends_kept_now(), 0) << "the cache off keeps no blend";
+  EXPECT_FALSE(build_rebuild_bundle(filleted, nullptr).value().empty());
+  EXPECT_EQ(blends_kept_now(), 0) << "a rebuild through no cache keeps no blend";
 }
 
 TEST(RebuildCacheSetting, MegabytesFromTheEnvironment) {
