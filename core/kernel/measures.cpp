@@ -475,6 +475,8 @@ template <class Answer>
 struct KeptByShape {
   std::mutex lock;
   std::unordered_map<TopoDS_Shape, Answer, FaceHash, FaceSame> answers;
+  // The shapes answered since `added` was last emptied, so that a prune looks at those alone.
+  std::vector<TopoDS_Shape> added;
   const std::size_t most;
 
   explicit KeptByShape(std::size_t most_kept) : most(most_kept) {}
@@ -487,14 +489,19 @@ struct KeptByShape {
     }
     const Answer answer = work();
     const std::lock_guard<std::mutex> hold(lock);
-    if (answers.size() >= most) answers.clear();
-    answers.emplace(shape, answer);
+    if (answers.size() >= most) {
+      answers.clear();
+      added.clear();
+    }
+    if (answers.emplace(shape, answer).second) added.push_back(shape);
     return answer;
   }
   void forget() {
     std::unordered_map<TopoDS_Shape, Answer, FaceHash, FaceSame> gone;
+    std::vector<TopoDS_Shape> gone_too;
     const std::lock_guard<std::mutex> hold(lock);
     gone.swap(answers);
+    gone_too.swap(added);
   }
 };
 
@@ -522,35 +529,78 @@ ShapeMeasures kept_measures(const TopoDS_Shape& shape) {
 
 void forget_face_shares() { keep_face_shares_of({}); }
 
+namespace {
+
+// The bodies whose faces keep their shares, each with its faces as it holds them (place and side composed, as an
+// explorer of a body gives them), and how many of those bodies hold each face. Kept from one prune to the next, so a
+// prune explores only the bodies new since the last and looks only at the faces let go and the shares added since.
+struct HeldFaces {
+  std::mutex lock;
+  std::unordered_map<TopoDS_Shape, std::vector<TopoDS_Shape>, FaceHash, FaceSame> bodies;
+  std::unordered_map<TopoDS_Shape, int, FaceHash, FaceSame> faces;
+};
+
+// Never destroyed, as the kept shares.
+HeldFaces& held_faces() {
+  static auto* const held = new HeldFaces;
+  return *held;
+}
+
+}  // namespace
+
 void keep_face_shares_of(const std::vector<TopoDS_Shape>& shapes) {
-  // The faces as the shapes hold them (place and side composed, as an explorer of a body gives them), each body
-  // explored once however many states hold it.
-  std::unordered_map<TopoDS_Shape, char, FaceHash, FaceSame> bodies, faces;
-  for (const TopoDS_Shape& shape : shapes) {
-    if (shape.IsNull() || !bodies.emplace(shape, 0).second) continue;
-    for (TopExp_Explorer ex(shape, TopAbs_FACE); ex.More(); ex.Next()) faces.emplace(ex.Current(), 0);
-  }
+  std::unordered_map<TopoDS_Shape, char, FaceHash, FaceSame> now;
+  for (const TopoDS_Shape& shape : shapes)
+    if (!shape.IsNull()) now.emplace(shape, 0);
   // A body's measures last one rebuild.
   shapes_measured().forget();
+  HeldFaces& held = held_faces();
   KeptByShape<FaceShare>& kept = kept_shares();
+  std::unordered_map<TopoDS_Shape, std::vector<TopoDS_Shape>, FaceHash, FaceSame> bodies_gone;
+  std::vector<TopoDS_Shape> let_go, added;
   std::unordered_map<TopoDS_Shape, FaceShare, FaceHash, FaceSame> gone;
-  {
-    const std::lock_guard<std::mutex> hold(kept.lock);
-    if (faces.empty()) {
-      gone.swap(kept.answers);
-    } else {
-      for (auto it = kept.answers.begin(); it != kept.answers.end();) {
-        if (faces.count(it->first) != 0) {
-          ++it;
-          continue;
-        }
-        auto next = std::next(it);
-        gone.insert(kept.answers.extract(it));
-        it = next;
+  const std::lock_guard<std::mutex> hold_faces(held.lock);
+  for (auto it = held.bodies.begin(); it != held.bodies.end();) {
+    if (now.count(it->first) != 0) {
+      ++it;
+      continue;
+    }
+    for (const TopoDS_Shape& face : it->second) {
+      const auto f = held.faces.find(face);
+      if (--f->second == 0) {
+        let_go.push_back(face);
+        held.faces.erase(f);
       }
     }
+    auto next = std::next(it);
+    bodies_gone.insert(held.bodies.extract(it));
+    it = next;
   }
-  // `gone` lets its faces go here, outside the lock.
+  for (const auto& [body, unused] : now) {
+    if (held.bodies.count(body) != 0) continue;
+    std::vector<TopoDS_Shape> faces;
+    for (TopExp_Explorer ex(body, TopAbs_FACE); ex.More(); ex.Next()) {
+      faces.push_back(ex.Current());
+      ++held.faces[ex.Current()];
+    }
+    held.bodies.emplace(body, std::move(faces));
+  }
+  {
+    const std::lock_guard<std::mutex> hold(kept.lock);
+    added.swap(kept.added);
+    if (held.faces.empty()) {
+      gone.swap(kept.answers);
+    } else {
+      // Every share kept before this prune is of a face held then: only those let go since and the shares added
+      // since can be of a face no body holds now.
+      for (const std::vector<TopoDS_Shape>* list : {&let_go, &added})
+        for (const TopoDS_Shape& face : *list) {
+          if (held.faces.count(face) != 0) continue;
+          if (const auto it = kept.answers.find(face); it != kept.answers.end()) gone.insert(kept.answers.extract(it));
+        }
+    }
+  }
+  // `gone`, the bodies let go and their faces go here, outside the kept shares' lock.
 }
 
 std::size_t face_shares_kept(const TopoDS_Shape* of) {
