@@ -2,9 +2,9 @@
 // command bridge's answers in the page (JSON, text, bytes, rejections), an event from the core, WebGL 2,
 // localStorage and a painted main window that shows a part the core rebuilt.
 import { spawn, spawnSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, existsSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, existsSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { CLOSE_PROBE_SCRIPT, PANEL_PROBE_SCRIPT, PROBE_SCRIPT, SKETCH_CLOSE_PROBE_SCRIPT } from './desktopProbe';
 import { distinctColours, meanColour, readPng } from './png';
@@ -24,11 +24,12 @@ async function runDesktop(
   timeout: number,
   onEvent?: (e: Event, x: XServer) => void,
 ): Promise<{ code: number | null; events: Event[] }> {
-  // the display xvfb-run chose comes first on standard error, for the test's own X clients
+  // the display xvfb-run chose comes first on standard error, for the test's own X clients; the run is a
+  // process group of its own so that the time limit ends all of it
   const proc = spawn(
     'xvfb-run',
     ['-a', '-s', '-screen 0 1920x1080x24', 'sh', '-c', 'echo "[xvfb] $DISPLAY $XAUTHORITY" >&2; exec "$0"', exe],
-    { env },
+    { env, detached: true },
   );
   const events: Event[] = [];
   const x: XServer = { display: '', authority: '' };
@@ -49,13 +50,37 @@ async function runDesktop(
   proc.stdout.on('data', feed('out'));
   proc.stderr.on('data', feed('err'));
   const code = await new Promise<number | null>((done) => {
-    const timer = setTimeout(() => proc.kill('SIGKILL'), timeout);
+    // Killing xvfb-run alone left its Xvfb, the program and the program's web and kernel processes running
+    // for good, on the cores the next tests of the run need. Xvfb takes its display's lock away on TERM.
+    let limited = false;
+    const timer = setTimeout(() => {
+      limited = true;
+      events.push({ stream: 'err', line: `[test] ended by the time limit of ${timeout} ms` });
+      killGroup(proc.pid, 'SIGTERM');
+    }, timeout);
     proc.on('exit', (c) => {
       clearTimeout(timer);
-      done(c);
+      if (!limited) return done(c);
+      setTimeout(() => {
+        killGroup(proc.pid, 'SIGKILL');
+        // xvfb-run's own folder (the display's authority) is left behind by a killed xvfb-run
+        if (/\/xvfb-run\.[^/]+\/Xauthority$/.test(x.authority))
+          rmSync(dirname(x.authority), { recursive: true, force: true });
+        done(c);
+      }, 3000);
     });
   });
   return { code, events };
+}
+
+/** Signals every process of the group `pid` leads; a group already gone is no fault. */
+function killGroup(pid: number | undefined, signal: NodeJS.Signals): void {
+  if (pid === undefined) return;
+  try {
+    process.kill(-pid, signal);
+  } catch (e) {
+    if ((e as NodeJS.ErrnoException).code !== 'ESRCH') throw e;
+  }
 }
 
 interface XServer {
