@@ -396,7 +396,9 @@ describe('a chunked body beyond the size limit', () => {
   let served: Served;
   let dir: string;
   beforeAll(async () => {
-    served = await serve();
+    // On a busy machine 256 MiB can take longer to send than a body is given, and the host then rightly
+    // answers 408 before the body reaches the limit this is about.
+    served = await serve([], { KORVEL_TEST_BODY_SECONDS: '600' });
     dir = mkdtempSync(join(tmpdir(), 'korvel-chunked-'));
   });
   afterAll(() => {
@@ -421,7 +423,7 @@ describe('a chunked body beyond the size limit', () => {
     expect(grown).toBeLessThan(400);
     // And the host goes on.
     expect((await call(served, 'load_text', missing)).status).toBe(500);
-  }, 120_000);
+  }, 900_000);
 });
 
 describe('a save into a folder when the host was killed in the middle of one', () => {
@@ -519,6 +521,23 @@ describe('the loopback host memory over many varied answers', () => {
   const residentMb = () =>
     Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${served.proc.pid}/status`, 'utf8'))![1]) / 1024;
 
+  // The host gives freed memory back from a thread of its own once it has been idle a moment, and on a busy
+  // machine that thread may run seconds late: one sample taken soon after the last answer can catch the
+  // memory not yet given back. The idle resident size is the least one seen, read until it has not fallen
+  // for ten seconds, or at once when it is already below `enough`.
+  const idleResidentMb = async (enough = 0) => {
+    let least = residentMb();
+    let fellAt = Date.now();
+    for (const start = Date.now(); Date.now() - start < 60_000 && Date.now() - fellAt < 10_000;) {
+      if (least < enough) break;
+      await new Promise((ok) => setTimeout(ok, 250));
+      const now = residentMb();
+      if (now < least - 0.05) fellAt = Date.now();
+      least = Math.min(least, now);
+    }
+    return least;
+  };
+
   // Before, each of the host's many threads kept what its largest answers had needed, and the host grew
   // from 87 to 167 MB over 6,000 varied rebuilds while identical calls stayed flat.
   it('gives freed memory back: resident size after many varied answers stays near its size after a hundred', async () => {
@@ -531,25 +550,37 @@ describe('the loopback host memory over many varied answers', () => {
     });
     let sent = 0;
     const failed: string[] = [];
+    // A call gets a minute, however long all of them take on a busy machine: a host that stops answering
+    // fails here, and one that answers slowly is no fault of its memory.
+    const answered = async (path: string) => {
+      let timer: NodeJS.Timeout | undefined;
+      const late = new Promise<never>((_, fail) => {
+        timer = setTimeout(() => fail(new Error(`no answer in 60 s to load_bytes of ${path}`)), 60_000);
+      });
+      try {
+        return await Promise.race([call(served, 'load_bytes', { path }), late]);
+      } finally {
+        clearTimeout(timer);
+      }
+    };
     const run = async (upTo: number) => {
       const lane = async () => {
-        while (sent < upTo) {
+        while (sent < upTo && failed.length === 0) {
           sent++;
-          const got = await call(served, 'load_bytes', { path: files[Math.floor(next() * files.length)] }).catch(
-            (e: Error) => ({ status: e.message }),
-          );
+          const got = await answered(files[Math.floor(next() * files.length)]).catch((e: Error) => ({
+            status: e.message,
+          }));
           if (got.status !== 200) failed.push(String(got.status));
         }
       };
       await Promise.all(Array.from({ length: 8 }, lane));
-      await new Promise((ok) => setTimeout(ok, 1500));
     };
     await run(100);
-    const warm = residentMb();
+    const warm = await idleResidentMb();
     await run(1500);
-    const after = residentMb();
+    expect(failed).toEqual([]);
+    const after = await idleResidentMb(warm + 30);
     console.log(`host resident: ${warm.toFixed(1)} MB after 100 answers, ${after.toFixed(1)} MB after 1,500`);
     expect(after - warm).toBeLessThan(30);
-    expect(failed).toEqual([]);
-  }, 180_000);
+  }, 1_200_000);
 });

@@ -33,7 +33,8 @@ describe('the sketch editor in the page', () => {
     await p.mouse.click(a.x, a.y);
     await p.mouse.move((a.x + b.x) / 2, (a.y + b.y) / 2, { steps: 4 });
     await p.mouse.move(b.x, b.y, { steps: 4 });
-    expect(await p.locator('.dyn-input').count()).toBe(2);
+    // The view draws its boxes and labels on the next animation frame, which a busy machine may give late.
+    await until(async () => (await p.locator('.dyn-input').count()) === 2, 'the two measurement boxes');
     await p.mouse.click(b.x, b.y);
     const drawn = await sketchOf();
     const lines = drawn!.entities.filter((e) => e.kind === 'line');
@@ -66,6 +67,13 @@ describe('the sketch editor in the page', () => {
       [40, 'd0'],
       [20, 'd1'],
     ]);
+    // both labels placed, none still following the pointer
+    await until(
+      async () =>
+        (await p.locator('.sk-label.dim:not(.placing)').count()) === 2 &&
+        (await p.locator('.sk-label.dim.placing').count()) === 0,
+      'the two dimension labels',
+    );
     expect(await p.locator('.sk-label.dim').count()).toBe(2);
     await p.screenshot({ path: 'build/e2e-sketch-dims.png' });
     await p.locator('.mode-banner button', { hasText: 'Finish Sketch' }).click();

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include <list>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -334,9 +336,31 @@ void seal_answer(const HostProof& proof, const httplib::Request& req, httplib::R
   if (const auto seal = proof.seal(req.get_header_value("X-Korvel-Call"))) res.set_header("X-Korvel-Answer", *seal);
 }
 
+// Test hook: KORVEL_TEST_BODY_SECONDS=<n> gives a request body n seconds in place of the usual deadline, so that a
+// test sending hundreds of megabytes on a busy machine meets the size limit it is about, not the deadline.
+std::optional<ConnectionLimits> serve_limits() {
+  ConnectionLimits limits;
+  const char* text = std::getenv("KORVEL_TEST_BODY_SECONDS");
+  if (text == nullptr) return limits;
+  char* end = nullptr;
+  errno = 0;
+  const long seconds = std::strtol(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || seconds < 1 || seconds > 3600) {
+    std::fprintf(stderr,
+                 "korvel: KORVEL_TEST_BODY_SECONDS must be a whole number of seconds from 1 to 3600, not \"%s\"\n",
+                 text);
+    return std::nullopt;
+  }
+  limits.body_deadline = std::chrono::seconds(seconds);
+  return limits;
+}
+
 }  // namespace
 
 int run_serve(const ServeOptions& options, int argc, char** argv) {
+  const auto chosen = serve_limits();
+  if (!chosen) return 1;
+  const ConnectionLimits limits = *chosen;
   if (sodium_init() < 0) {
     std::fprintf(stderr, "korvel: cannot initialise the random source\n");
     return 1;
@@ -346,7 +370,6 @@ int run_serve(const ServeOptions& options, int argc, char** argv) {
   auto* host = new ServeHost(options, argc, argv);
   // The updater's slot for the last found release, empty until a check fills it.
   register_updater(*host);
-  const ConnectionLimits limits;
   auto* server = new LoopbackServer(limits);
 
   server->set_payload_max_length(limits.max_body_bytes);
