@@ -44,6 +44,15 @@ export function raw(
   });
 }
 
+/** Whether `reply` holds a whole answer: its head, and as many body bytes as its Content-Length gives. The host
+ * may send the head and the body in separate packets, so a reader stopping at the head can miss the body. */
+export function answered(reply: string): boolean {
+  const end = reply.indexOf('\r\n\r\n');
+  if (end < 0) return false;
+  const length = /\r\ncontent-length:\s*(\d+)/i.exec(reply.slice(0, end + 2));
+  return reply.length - (end + 4) >= (length ? Number(length[1]) : 0);
+}
+
 /** A POST of a JSON body to the host at `at` with these headers; its status and body. */
 export function postJson(
   at: Where,

@@ -18,7 +18,7 @@ import { tmpdir } from 'node:os';
 import { basename, dirname, join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { chunkedSave } from '../bench/chunkedSave.mjs';
-import { raw } from './rawHttp';
+import { answered, raw } from './rawHttp';
 import { serve, type Served } from './shellHarness';
 
 interface Got {
@@ -350,8 +350,8 @@ describe('strict HTTP on the loopback host', () => {
       () => head([...Array.from({ length: 97 }, (_, i) => `X-H${i}: ${i}`), `Content-Length: ${body.length}`], body),
     ],
   ])('runs the command for %s', async (_, make) => {
-    // The whole head, however long a busy machine takes to send it.
-    const { reply } = await raw(served, make(), 30_000, (r) => r.includes('\r\n\r\n'));
+    // The whole answer, head and body, however long a busy machine takes to send it.
+    const { reply } = await raw(served, make(), 30_000, answered);
     expect(reply).toMatch(/^HTTP\/1\.1 500 /);
     expect(reply).toContain('No such file or directory');
   });
