@@ -46,7 +46,7 @@ export function raw(
 
 /** Whether `reply` holds a whole answer: its head, and as many body bytes as its Content-Length gives. The host
  * may send the head and the body in separate packets, so a reader stopping at the head can miss the body. */
-export function answered(reply: string): boolean {
+export function isWholeAnswer(reply: string): boolean {
   const end = reply.indexOf('\r\n\r\n');
   if (end < 0) return false;
   const length = /\r\ncontent-length:\s*(\d+)/i.exec(reply.slice(0, end + 2));

@@ -18,7 +18,7 @@ import { tmpdir } from 'node:os';
 import { basename, dirname, join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { chunkedSave } from '../bench/chunkedSave.mjs';
-import { answered, raw } from './rawHttp';
+import { isWholeAnswer, raw } from './rawHttp';
 import { serve, type Served } from './shellHarness';
 
 interface Got {
@@ -351,7 +351,7 @@ describe('strict HTTP on the loopback host', () => {
     ],
   ])('runs the command for %s', async (_, make) => {
     // The whole answer, head and body, however long a busy machine takes to send it.
-    const { reply } = await raw(served, make(), 30_000, answered);
+    const { reply } = await raw(served, make(), 30_000, isWholeAnswer);
     expect(reply).toMatch(/^HTTP\/1\.1 500 /);
     expect(reply).toContain('No such file or directory');
   });
