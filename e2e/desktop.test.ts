@@ -60,7 +60,19 @@ async function runDesktop(
     }, timeout);
     proc.on('exit', (c) => {
       clearTimeout(timer);
-      if (!limited) return done(c);
+      if (!limited) {
+        // The program's last lines can still be in its pipes when it has ended: they are read by 'close'. A
+        // process of its group that keeps the pipes open after a moment is ended, and the run answered as it is.
+        const straggler = setTimeout(() => {
+          killGroup(proc.pid, 'SIGKILL');
+          done(c);
+        }, 5000);
+        proc.once('close', () => {
+          clearTimeout(straggler);
+          done(c);
+        });
+        return;
+      }
       setTimeout(() => {
         killGroup(proc.pid, 'SIGKILL');
         // xvfb-run's own folder (the display's authority) is left behind by a killed xvfb-run

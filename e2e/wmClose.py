@@ -31,4 +31,6 @@ if best is None:
     sys.exit(1)
 event = protocol.event.ClientMessage(window=best[1], client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
 best[1].send_event(event, event_mask=X.NoEventMask)
-d.flush()
+# A round trip, not a flush: the library's flush may return with the request still unsent when the socket is
+# not writable at once, and the script's exit then drops it; the window never heard of the close.
+d.sync()
