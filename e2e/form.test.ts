@@ -155,12 +155,15 @@ describe('the Form environment', () => {
     const { page } = shell;
     await page.locator('.ribbon button', { hasText: 'Create Form' }).first().click();
     await until(async () => (await page.locator('.form-panel .dialog-title').textContent()) === 'Box', 'the box panel');
+    // The placed box's smooth preview is made anew as each count changes: at 64 a side it holds the page as long as
+    // the preview after OK does (up to a minute with software GL on a busy machine), longer than a locator waits.
+    const held = { timeout: 180_000 };
     for (const label of ['Length faces', 'Width faces', 'Height faces']) {
       const field = page.locator(`.form-panel input[aria-label="${label}"]`);
-      await field.fill('100');
-      await field.press('Tab');
+      await field.fill('100', held);
+      await field.press('Tab', held);
       // the panel holds each count at the most it offers
-      await until(async () => (await field.inputValue()) === '64', `${label} held at 64`, 1200);
+      await until(async () => (await field.inputValue(held)) === '64', `${label} held at 64`, 1200);
     }
     const before = shell.sent.length;
     const started = Date.now();
