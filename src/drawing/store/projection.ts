@@ -1,0 +1,172 @@
+// Asking the core (or an assembly) for the views' hidden-line projection, keeping only the answers still
+// wanted, and moving the dimensions on the views just projected with the model elements they were placed on.
+import { hasKernel } from '../../kernel/api';
+import { projectViews, type ViewLines, type ViewRequest } from '../../kernel/rebuild';
+import { activeFeatures } from '../../model/store';
+import type { DrawingView } from '../../model/types';
+import { drawingExtras } from '../extras';
+import { followDim } from '../geom/follow';
+import { get, part, set, toast, type ModelState } from './state';
+import type { VLine } from '../writers/prims';
+import { errorText } from '../../lib/errors';
+
+// An answer is kept only when it belongs to the newest request for its view (`requested`) and the view
+// still looks the way it was asked about. Loading a document forgets the requests and the projections in
+// flight. The requests are numbered in the order they are made.
+let requestCount = 0;
+
+export function projectionKey(v: DrawingView): string {
+  return JSON.stringify([v.dir, v.xdir, v.kind === 'section' ? (v.section?.origin ?? null) : null]);
+}
+
+function findView(id: string): DrawingView | undefined {
+  for (const sheet of get().sheets) {
+    const v = sheet.views.find((x) => x.id === id);
+    if (v) return v;
+  }
+  return undefined;
+}
+
+function flatLines(): VLine[] | null {
+  const flat = part().result?.flat;
+  if (!flat) return null;
+  return [
+    ...flat.outline.map((poly): VLine => [0, poly.map((p): [number, number] => [p[0], p[1]])]),
+    ...flat.bends.map((b): VLine => [5, [b.a, b.b]]),
+  ];
+}
+
+/** The lines of an answer, each with what it was drawn from when the answer says. */
+function linesOf(answer: ViewLines | undefined): VLine[] {
+  if (!answer) return [];
+  return answer.lines.map(([kind, pts], i): VLine => {
+    const n = answer.names?.[i];
+    if (!n) return [kind, pts];
+    return [kind, pts, { body: n[0], edge: n[1], start: n[2], end: n[3], ...(n[4] ? { ordinal: n[4] } : {}) }];
+  });
+}
+
+export function lostText(n: number): string {
+  return n === 1
+    ? '1 dimension lost its geometry in the model and stays where it was'
+    : `${n} dimensions lost their geometry in the model and stay where they were`;
+}
+
+/**
+ * The dimensions of views just projected, moved with the model elements they were placed on. This follows the
+ * model and is no step of the drawing's own history: an undo of the model moves them back the same way. A
+ * dimension whose element is gone keeps its points, is marked detached and counted in one message. Without
+ * `projected` (the projection was refused), no element is found: every dimension placed on one is detached.
+ */
+function followDims(viewIds: readonly string[], projected = true): void {
+  const s = get();
+  const ids = new Set(viewIds);
+  const detached = new Set(s.detached);
+  let lost = 0;
+  let changed = false;
+  const sheets = s.sheets.map((sheet) => {
+    let moved = false;
+    const dims = sheet.dims.map((d) => {
+      if (!ids.has(d.view)) return d;
+      const followed = followDim(d, projected ? (s.lines[d.view] ?? []) : []);
+      if (followed.lost) {
+        detached.add(d.id);
+        lost++;
+      } else {
+        detached.delete(d.id);
+      }
+      if (followed.dim !== d) moved = true;
+      return followed.dim;
+    });
+    if (!moved) return sheet;
+    changed = true;
+    return { ...sheet, dims };
+  });
+  set(changed ? { sheets, detached } : { detached });
+  if (changed) part().setSideSaved('drawings', false);
+  if (lost) toast(lostText(lost));
+}
+
+export function modelNow(): ModelState {
+  const p = part();
+  return { features: p.features, marker: p.marker };
+}
+
+export const sameModel = (a: ModelState | undefined, b: ModelState) =>
+  !!a && a.features === b.features && a.marker === b.marker;
+
+function requestOf(v: DrawingView): ViewRequest {
+  return v.kind === 'section' && v.section
+    ? { dir: v.dir, x: v.xdir, section: { origin: v.section.origin } }
+    : { dir: v.dir, x: v.xdir };
+}
+
+export async function refresh(ids?: string[], sheetIndex?: number): Promise<void> {
+  const s = get();
+  const sheet = s.sheets[sheetIndex ?? s.active];
+  if (!sheet) return;
+  const views = sheet.views.filter((v) => !ids || ids.includes(v.id));
+  const flat = views.filter((v) => v.kind === 'flat');
+  if (flat.length) {
+    const lines = flatLines();
+    const from = modelNow();
+    if (lines)
+      set({
+        lines: { ...get().lines, ...Object.fromEntries(flat.map((v) => [v.id, lines])) },
+        projectedFrom: { ...get().projectedFrom, ...Object.fromEntries(flat.map((v) => [v.id, from])) },
+      });
+  }
+  const model = views.filter((v) => v.kind !== 'flat');
+  if (!model.length) return;
+  const requests = model.map(requestOf);
+  const assembly = drawingExtras().project?.(requests) ?? null;
+  if (!assembly && !hasKernel()) {
+    toast('Drawing views need the desktop app (kernel)');
+    return;
+  }
+  const asked = model.map((v) => ({ id: v.id, key: projectionKey(v), name: v.name, n: ++requestCount }));
+  const token = Symbol('projection');
+  set({
+    requested: { ...get().requested, ...Object.fromEntries(asked.map((a) => [a.id, a.n])) },
+    projecting: new Set([...get().projecting, token]),
+    busy: true,
+  });
+  // Mended: an answer that comes back after an undo, a deletion or a newer projection of the same view is dropped
+  // instead of landing on a view that has changed meanwhile.
+  const current = (a: (typeof asked)[number]) => {
+    const now = findView(a.id);
+    return !!now && get().requested[a.id] === a.n && projectionKey(now) === a.key;
+  };
+  const from = modelNow();
+  try {
+    const answers = await (assembly ?? projectViews(activeFeatures(part()), requests));
+    const next = { ...get().lines };
+    const landed: string[] = [];
+    const failed: string[] = [];
+    asked.forEach((a, i) => {
+      if (!current(a)) return;
+      const answer = answers[i];
+      next[a.id] = linesOf(answer);
+      landed.push(a.id);
+      if (answer?.error) failed.push(`${a.name}: ${answer.error}`);
+    });
+    set({
+      lines: next,
+      projectedFrom: { ...get().projectedFrom, ...Object.fromEntries(landed.map((id) => [id, from])) },
+    });
+    followDims(landed);
+    // a view that failed is why its dimensions were lost: its text is the one left showing
+    failed.forEach(toast);
+  } catch (e) {
+    // Mended: a refused projection confirmed nothing, yet every dimension read as attached
+    followDims(
+      asked.filter(current).map((a) => a.id),
+      false,
+    );
+    toast(`Projection failed: ${errorText(e)}`);
+  } finally {
+    const projecting = new Set(get().projecting);
+    projecting.delete(token);
+    set({ projecting, busy: projecting.size > 0 });
+  }
+}
