@@ -141,6 +141,7 @@ const IN_PLACE = new Set([
   'save_text_checked',
   'file_stamp',
   'file_identity',
+  'file_entry',
   'load_text',
   'save_base64',
   'load_bytes',
@@ -796,6 +797,14 @@ export function fileStamp(path: string): Promise<string | null> {
  */
 export function fileIdentity(path: string): Promise<string> {
   return invoke<string>('file_identity', { path });
+}
+
+/**
+ * Which folder entry a write to `path` replaces ("entry:" and the folder's device, inode and the name): one for every
+ * path to one place (links followed, a bind mount), another for a hard link, whose other name keeps its version.
+ */
+export function fileEntry(path: string): Promise<string> {
+  return invoke<string>('file_entry', { path });
 }
 
 /**

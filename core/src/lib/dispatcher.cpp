@@ -192,6 +192,12 @@ Reply cmd_file_identity(const Args& a, HostApp&) {
   if (!identity) return Reply::error(identity.error());
   return Reply::json(json_quote(*identity));
 }
+Reply cmd_file_entry(const Args& a, HostApp&) {
+  TRY_ARG(path, a.text("path"));
+  auto entry = file_entry(path);
+  if (!entry) return Reply::error(entry.error());
+  return Reply::json(json_quote(*entry));
+}
 Reply cmd_save_text_checked(const Args& a, HostApp&) {
   TRY_ARG(path, a.text("path"));
   TRY_ARG(text, a.text("text"));
@@ -383,6 +389,7 @@ constexpr std::array kCommands{
     Command{"file_stamp", cmd_file_stamp, nullptr},
     Command{"save_text_checked", cmd_save_text_checked, nullptr},
     Command{"file_identity", cmd_file_identity, nullptr},
+    Command{"file_entry", cmd_file_entry, nullptr},
     Command{"splash_status", cmd_splash_status, nullptr},
     Command{"app_ready", cmd_app_ready, nullptr},
     Command{"update_restart", cmd_update_restart, nullptr},

@@ -11,16 +11,21 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <sstream>
 #include <thread>
 
 #include "dispatcher.h"
+#include "export_model.h"
 #include "fake_host.h"
 #include "json.h"
 #include "kernel_worker.h"
+#include "killed_writer.h"
 #include "mesh_docs.h"
+#include "model/document.h"
+#include "occt/bindings.h"
 #include "occt/kernel_process.h"
 #include "rebuild/rebuild.h"
 #include "shared_answer.h"
@@ -175,8 +180,8 @@ TEST(KernelWorker, AnExportWhoseWorkerDiedLeavesNoTemporaryFile) {
   KernelWorker worker(with_hooks(0));
   const std::string folder = ::testing::TempDir() + "korvel_leftover_" + std::to_string(::getpid());
   std::filesystem::create_directories(folder);
-  const std::string leftover = folder + "/.part.korvel-tmp-Qw34Er.step";
-  std::ofstream(leftover) << "half a file";
+  const std::string leftover = testing::killed_writers_temporary(folder + "/part.step", "half a file");
+  ASSERT_FALSE(leftover.empty());
   Reply r = call(worker, "export_model",
                  R"({"doc":)" + json_quote(kBox) + R"(,"path":)" + json_quote(folder + "/part.step") +
                      R"(,"format":"step","__fault":"segv"})");
