@@ -10,6 +10,7 @@ import {
   convertInventor,
   fileStamp,
   hasKernel,
+  listen,
   loadText,
   openDialog,
   saveBase64,
@@ -143,6 +144,47 @@ function openingProgress(name: string): { arrived(bytes: number, total: number |
       );
     },
     done: line.done,
+  };
+}
+
+/** A step of a kernel call as the core tells the page ("kernel-progress"). */
+interface KernelStep {
+  command?: string;
+  path?: string;
+  step?: string;
+  allowed?: number;
+}
+
+/**
+ * The status line while a part is exported to `path`: how long it has run, and what the core does meanwhile:
+ * "Exporting NAME… rebuilding the part · 12 s", then "Exporting NAME… writing the file · 40 s of up to 240 s".
+ */
+export function exportingProgress(name: string, path: string): { done(): void } {
+  const started = Date.now();
+  let step: KernelStep = {};
+  const text = () => {
+    const s = Math.round((Date.now() - started) / 1000);
+    const doing =
+      step.step === 'writing'
+        ? ` writing the file · ${s} s${step.allowed ? ` of up to ${step.allowed} s` : ''}`
+        : step.step === 'rebuilding'
+          ? ` rebuilding the part · ${s} s`
+          : ` ${s} s`;
+    return `Exporting ${name}…${doing}`;
+  };
+  const line = progressLine(`Exporting ${name}…`);
+  const off = listen<KernelStep>('kernel-progress', (p) => {
+    if (p?.command !== 'export_model' || p.path !== path) return;
+    step = p;
+    line.set(text());
+  });
+  const every = setInterval(() => line.set(text()), OPEN_PROGRESS_EVERY_MS);
+  return {
+    done() {
+      clearInterval(every);
+      off();
+      line.done();
+    },
   };
 }
 
@@ -384,6 +426,7 @@ export async function exportAs(format: ExportFormat): Promise<void> {
   const { path } = target;
   const now = useStore.getState();
   const bodies = now.result?.bodies ?? [];
+  const progress = exportingProgress(lastPathComponent(path) || path, path);
   try {
     if (meshes) await saveBase64(path, meshes.base64);
     else
@@ -392,9 +435,11 @@ export async function exportAs(format: ExportFormat): Promise<void> {
         names: bodies.map((_, i) => `Body${i + 1}`),
         colors: exportColors(now.appearances, bodies),
       });
+    progress.done();
     target.written();
     toast(`Exported ${lastPathComponent(path)}`);
   } catch (e) {
+    progress.done();
     toast(`Export failed: ${errorText(e)}`, 'error');
   }
 }

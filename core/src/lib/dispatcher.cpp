@@ -373,7 +373,14 @@ constexpr std::array kCommands{
     Command{"rebuild", nullptr, nullptr, cmd_rebuild, {"rebuilding", "nothing was changed"}},
     Command{
         "project_views", nullptr, nullptr, cmd_project_views, {"projecting the drawing views", "nothing was changed"}},
-    Command{"export_model", nullptr, nullptr, cmd_export_model, {"exporting", "the file was not written"}},
+    Command{"export_model",
+            nullptr,
+            nullptr,
+            cmd_export_model,
+            {"exporting", "the file was not written", "this export was given",
+             "export again; should it stop again, close other programs first, as a large part needs much memory",
+             "export again once the computer is less busy, or start Korvel with KORVEL_KERNEL_TIME_LIMIT set to "
+             "more seconds (0: no limit)"}},
     Command{"convert_inventor", nullptr, cmd_convert_inventor},
     Command{"assembly_request",
             nullptr,
@@ -452,8 +459,13 @@ bool invoke_handler_owned(std::string_view name, std::string args_json, HostApp&
   }
   if (cmd->kernel) {
     // Off the caller's thread: sending a large document to the worker takes a moment.
-    spawn_task([name = cmd->name, args = std::move(args_json), resolve = std::move(resolve)]() mutable {
-      kernel_worker().call(name, std::move(args), std::move(resolve));
+    // The steps a long call takes go to the pages as "kernel-progress" events, the body's own words.
+    KernelWorker::Progress progress = [&app](std::string_view, std::string_view detail) {
+      app.emit("kernel-progress", detail);
+    };
+    spawn_task([name = cmd->name, args = std::move(args_json), resolve = std::move(resolve),
+                progress = std::move(progress)]() mutable {
+      kernel_worker().call(name, std::move(args), std::move(resolve), std::move(progress));
     });
     return true;
   }

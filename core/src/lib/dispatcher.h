@@ -39,6 +39,9 @@ bool run_kernel_command(std::string_view name, std::string args_json, std::uint6
 // not finish; from the command table, "working" and "nothing was changed" for any other name.
 struct KernelCommandWords {
   std::string_view doing, outcome;
+  // What the longer time a call was allowed is ("this export was given"), and how to go on after a worker stopped
+  // or ran past its time (empty: nothing more to say).
+  std::string_view given = "this call was given", again_stopped = {}, again_overran = {};
 };
 KernelCommandWords kernel_command_words(std::string_view name);
 

@@ -20,6 +20,10 @@ std::vector<std::string> collect_export_names(const std::optional<std::vector<st
 // The given name unless absent or empty, else "Part".
 std::string export_part_name(const std::optional<std::string>& name);
 
+// The seconds an export's writing may run: the kernel's time limit, and more for a large part, whose file takes
+// long to write (its bodies' estimated memory, `shape_bytes`); 0 (no limit) stays 0.
+double export_time_allowed(double limit, double shape_bytes);
+
 // Half the display deflection for a box diagonal: min(0.5, max(0.002, 0.0006 d)) / 2; 0.03 without a box.
 double stl_deflection_for(std::optional<double> diagonal);
 // The diagonal of the union of the bodies' boxes; bodies without a box are skipped.

@@ -15,10 +15,12 @@
 #include "export_model.h"
 #include "file_commands.h"
 #include "json.h"
+#include "kernel_call.h"
 #include "model/document.h"
 #include "occt/bindings.h"
 #include "occt/exchange.h"
 #include "occt/kernel_error.h"
+#include "occt/kernel_process.h"
 #include "rebuild/rebuild.h"
 #include "tasks.h"
 #include "temp_files.h"
@@ -148,6 +150,11 @@ Result<void> write_file_atomically(const std::string& path, const char* failure,
 
 namespace {
 
+// How fast a slow machine writes a part, by its bodies' estimated memory. A busy machine here wrote a scan of 25,000
+// triangles made solid (36 MB of shape, 60 MB of STEP) at 2 MB a second; a designer's, 59 MB of STEP in 52 s, at
+// 0.7. A third of that: the scan's writing is given the time limit and 146 s more.
+constexpr double kExportBytesPerSecond = 250e3;
+
 struct ExportBodies {
   std::vector<ShapeHandle> bodies;
   std::vector<std::string> names;
@@ -173,13 +180,27 @@ Result<ExportBodies> bodies_with_shape(std::span<const ShapeHandle> all, std::ve
   return out;
 }
 
+// What the page is shown of the step an export takes: its file, the step, and the seconds the step may run.
+std::string export_step(const std::string& path, std::string_view step, double allowed = 0) {
+  std::string out =
+      R"({"command":"export_model","path":)" + json_quote(path) + R"(,"step":)" + json_quote(std::string(step));
+  if (allowed > 0) out += R"(,"allowed":)" + shortest_number(allowed);
+  return out + "}";
+}
+
 }  // namespace
+
+double export_time_allowed(double limit, double shape_bytes) {
+  if (!(limit > 0)) return 0;
+  return limit + std::ceil(std::max(0.0, shape_bytes) / kExportBytesPerSecond);
+}
 
 Result<void> export_model_task(ExportArgs args) {
   // A path no file can have is refused before the part is rebuilt for it.
   if (auto checked = path_to_cstring(args.path); !checked) return std::move(checked).take_error();
   auto doc = document_from_json(args.doc);
   if (!doc) return fail("document error: " + doc.error());
+  report_call_progress("rebuilding", export_step(args.path, "rebuilding"));
   // Dropping the output releases every body, on every path below.
   const RebuildOutput built = rebuild_document(*doc, 0);
   if (built.bodies.empty()) return fail("nothing to export");
@@ -189,6 +210,14 @@ Result<void> export_model_task(ExportArgs args) {
   const std::vector<ShapeHandle>& bodies = kept->bodies;
   const std::vector<std::string>& names = kept->names;
   const std::string part_name = export_part_name(args.name);
+  // Mended: a large part's export was cut by the rebuild's time limit, which a busy machine's writing outran. Its
+  // writing may take as long as its size needs; the page is told how long.
+  double bytes = 0;
+  for (const ShapeHandle& body : bodies) bytes += shape_memory(body);
+  const double allowed = export_time_allowed(kernel_time_limit(), bytes);
+  report_call_progress("writing", export_step(args.path, "writing", allowed));
+  const CallAllowance longer(allowed);
+  hold_step_for_test();
 
   if (args.format == "step" || args.format == "iges") {
     const bool iges = args.format == "iges";
