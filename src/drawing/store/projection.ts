@@ -1,13 +1,14 @@
 // Asking the core (or an assembly) for the views' hidden-line projection, keeping only the answers still
 // wanted, and moving the dimensions on the views just projected with the model elements they were placed on.
 import { hasKernel } from '../../kernel/api';
+import type { FlatLineName } from '../../kernel/bundle';
 import { projectViews, type ViewLines, type ViewRequest } from '../../kernel/rebuild';
 import { activeFeatures } from '../../model/store';
-import type { DrawingView } from '../../model/types';
+import type { DrawingView, V2 } from '../../model/types';
 import { drawingExtras } from '../extras';
 import { followDim } from '../geom/follow';
 import { get, part, set, toast, type ModelState } from './state';
-import type { VLine } from '../writers/prims';
+import type { LineOrigin, VLine } from '../writers/prims';
 import { errorText } from '../../lib/errors';
 
 // An answer is kept only when it belongs to the newest request for its view (`requested`) and the view
@@ -27,12 +28,31 @@ function findView(id: string): DrawingView | undefined {
   return undefined;
 }
 
+/** The body key the flat pattern's lines carry: the sheet laid flat, apart from every body of the model. */
+export const FLAT_BODY = '#flat';
+
+function origin(body: string, n: readonly [string | null, string | null, string | null, number?]): LineOrigin {
+  return { body, edge: n[0], start: n[1], end: n[2], ...(n[3] ? { ordinal: n[3] } : {}) };
+}
+
+/**
+ * A flat view's lines: the outline and the bend lines of the latest flat pattern, each with the sheet's edge and
+ * corners it was drawn from, so that a dimension on them follows the sheet as one on a model view follows the model.
+ */
 function flatLines(): VLine[] | null {
   const flat = part().result?.flat;
   if (!flat) return null;
+  const line = (kind: number, pts: V2[], n: FlatLineName | null | undefined): VLine =>
+    n ? [kind, pts, origin(FLAT_BODY, n)] : [kind, pts];
   return [
-    ...flat.outline.map((poly): VLine => [0, poly.map((p): [number, number] => [p[0], p[1]])]),
-    ...flat.bends.map((b): VLine => [5, [b.a, b.b]]),
+    ...flat.outline.map((poly, i) =>
+      line(
+        0,
+        poly.map((p): V2 => [p[0], p[1]]),
+        flat.names?.[i],
+      ),
+    ),
+    ...flat.bends.map((b) => line(5, [b.a, b.b], b.names)),
   ];
 }
 
@@ -42,7 +62,7 @@ function linesOf(answer: ViewLines | undefined): VLine[] {
   return answer.lines.map(([kind, pts], i): VLine => {
     const n = answer.names?.[i];
     if (!n) return [kind, pts];
-    return [kind, pts, { body: n[0], edge: n[1], start: n[2], end: n[3], ...(n[4] ? { ordinal: n[4] } : {}) }];
+    return [kind, pts, origin(n[0], [n[1], n[2], n[3], n[4]])];
   });
 }
 
@@ -53,14 +73,16 @@ export function lostText(n: number): string {
 }
 
 /**
- * The dimensions of views just projected, moved with the model elements they were placed on. This follows the
- * model and is no step of the drawing's own history: an undo of the model moves them back the same way. A
- * dimension whose element is gone keeps its points, is marked detached and counted in one message. Without
- * `projected` (the projection was refused), no element is found: every dimension placed on one is detached.
+ * The dimensions of views just projected (flat views just given the latest flat pattern), moved with the model
+ * elements they were placed on. This follows the model and is no step of the drawing's own history: an undo of the
+ * model moves them back the same way. A dimension whose element is gone keeps its points, is marked detached and
+ * counted in one message. On the views of `refused` (their projection was refused) no element is found: every
+ * dimension placed on one is detached.
  */
-function followDims(viewIds: readonly string[], projected = true): void {
+function followDims(viewIds: readonly string[], refused: readonly string[] = []): void {
   const s = get();
-  const ids = new Set(viewIds);
+  const ids = new Set([...viewIds, ...refused]);
+  const none = new Set(refused);
   const detached = new Set(s.detached);
   let lost = 0;
   let changed = false;
@@ -68,7 +90,7 @@ function followDims(viewIds: readonly string[], projected = true): void {
     let moved = false;
     const dims = sheet.dims.map((d) => {
       if (!ids.has(d.view)) return d;
-      const followed = followDim(d, projected ? (s.lines[d.view] ?? []) : []);
+      const followed = followDim(d, none.has(d.view) ? [] : (s.lines[d.view] ?? []));
       if (followed.lost) {
         detached.add(d.id);
         lost++;
@@ -106,21 +128,30 @@ export async function refresh(ids?: string[], sheetIndex?: number): Promise<void
   const sheet = s.sheets[sheetIndex ?? s.active];
   if (!sheet) return;
   const views = sheet.views.filter((v) => !ids || ids.includes(v.id));
-  const flat = views.filter((v) => v.kind === 'flat');
+  // Mended: a dimension on a flat view never followed the sheet, nor was it ever shown detached. The flat views take
+  // the latest flat pattern at once; their dimensions follow it with the model views', counted in one message.
+  const flat = views.filter((v) => v.kind === 'flat').map((v) => v.id);
+  const flatLanded: string[] = [];
   if (flat.length) {
     const lines = flatLines();
     const from = modelNow();
-    if (lines)
+    if (lines) {
       set({
-        lines: { ...get().lines, ...Object.fromEntries(flat.map((v) => [v.id, lines])) },
-        projectedFrom: { ...get().projectedFrom, ...Object.fromEntries(flat.map((v) => [v.id, from])) },
+        lines: { ...get().lines, ...Object.fromEntries(flat.map((id) => [id, lines])) },
+        projectedFrom: { ...get().projectedFrom, ...Object.fromEntries(flat.map((id) => [id, from])) },
       });
+      flatLanded.push(...flat);
+    }
   }
   const model = views.filter((v) => v.kind !== 'flat');
-  if (!model.length) return;
+  if (!model.length) {
+    followDims(flatLanded);
+    return;
+  }
   const requests = model.map(requestOf);
   const assembly = drawingExtras().project?.(requests) ?? null;
   if (!assembly && !hasKernel()) {
+    followDims(flatLanded);
     toast('Drawing views need the desktop app (kernel)');
     return;
   }
@@ -154,14 +185,14 @@ export async function refresh(ids?: string[], sheetIndex?: number): Promise<void
       lines: next,
       projectedFrom: { ...get().projectedFrom, ...Object.fromEntries(landed.map((id) => [id, from])) },
     });
-    followDims(landed);
+    followDims([...flatLanded, ...landed]);
     // a view that failed is why its dimensions were lost: its text is the one left showing
     failed.forEach(toast);
   } catch (e) {
     // Mended: a refused projection confirmed nothing, yet every dimension read as attached
     followDims(
+      flatLanded,
       asked.filter(current).map((a) => a.id),
-      false,
     );
     toast(`Projection failed: ${errorText(e)}`);
   } finally {
