@@ -5,7 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useStore } from '../model/store';
 import { resetStore, workPoint } from '../model/store/storeFixture';
 import { partFileText } from '../model/partFile';
-import { DEFAULT_SHEET } from '../model/types';
+import { DEFAULT_SHEET, type DrawingSheet } from '../model/types';
 import { closeTab, followActiveDocument, newTab, resetDocs, switchTab, tabFile, useDocs } from './docs';
 import { openPathInTab, saveDoc } from './fileOps';
 import {
@@ -21,6 +21,7 @@ import {
 } from './documentWrite';
 import { withShellEnvironments } from './environmentFixture';
 import { temporaryNameText } from '../lib/paths';
+import { drawingActions, useDrawing } from '../drawing/store';
 
 withShellEnvironments();
 
@@ -543,6 +544,27 @@ describe('an export onto a hard link of a file open as a document', () => {
     expect(tabs()).toEqual(['a', 'hard*']);
     switchTab(D().tabs[0].id);
     expect(S().path).toBe('/w/a.korvel');
+  });
+});
+
+// The row: the title block kept the part's name from when the drawing was made after the part was saved
+// under another name.
+describe('the title block of a part saved under another name', () => {
+  afterEach(() => drawingActions.clear());
+
+  it.each<[string, string, string, string, string]>([
+    ['follows where it read the old name', 'Part1', 'Part1', 'bracket', 'bracket'],
+    ['keeps what the user wrote', 'Bracket, left', 'BR-7', 'Bracket, left', 'BR-7'],
+  ])('%s, in the file written and on the sheet', async (_n, title, partNo, titleAfter, partNoAfter) => {
+    drawingActions.ensureSheet();
+    drawingActions.setSheet({ title: { ...useDrawing.getState().sheets[0].title, title, partNo } });
+    host.dialogs = ['/w/bracket.korvel'];
+    await saveDoc(true);
+    const saved = (JSON.parse(disk.text('/w/bracket.korvel')!) as { drawings: DrawingSheet[] }).drawings[0].title;
+    expect([saved.title, saved.partNo]).toEqual([titleAfter, partNoAfter]);
+    const shown = useDrawing.getState().sheets[0].title;
+    expect([shown.title, shown.partNo]).toEqual([titleAfter, partNoAfter]);
+    expect(tabs()).toEqual(['bracket*']);
   });
 });
 

@@ -332,7 +332,9 @@ export async function saveDoc(saveAs = false): Promise<void> {
     // false: the user kept a file another program changed, and the document stays unsaved
     const build = (data: DocumentData, keys: Readonly<Record<string, unknown>>) =>
       partTextFor(data, keys, progress.encoded);
-    if (!(await savePartFile(path, saved.data, fileShares(saved.at), writer.write, build, closeText))) return;
+    const renamed = saved.data.name !== s.docName ? { from: s.docName, to: saved.data.name } : undefined;
+    const keys = fileShares(saved.at, renamed);
+    if (!(await savePartFile(path, saved.data, keys, writer.write, build, closeText))) return;
   } catch (e) {
     // the document keeps its unsaved mark and its old path
     toast(saveErrorText(e, path), 'error');

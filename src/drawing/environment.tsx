@@ -120,7 +120,8 @@ export function drawingEnvironment(
     document: {
       capture: () => drawingActions.capture(),
       restore: (parked) => drawingActions.restore(parked as ParkedDrawing | null),
-      save: (at) => {
+      save: (at, renamed) => {
+        if (renamed) drawingActions.followPartName(renamed.from, renamed.to);
         const sheets = useDrawing.getState().sheets;
         written.wrote(at, sheets);
         return { drawings: sheets };

@@ -312,6 +312,25 @@ export const drawingActions = {
     });
   },
 
+  /**
+   * The title blocks after the part was saved under another name: a title or part number that still reads the old
+   * name takes the new one, one the user wrote stays. It follows the model and is no step of the drawing's history.
+   * Mended: the title block kept the part's name from when the drawing was made.
+   */
+  followPartName(from: string, to: string): void {
+    const renamed = (t: string) => (t === from ? to : t);
+    let changed = false;
+    const sheets = get().sheets.map((sheet) => {
+      const title = { ...sheet.title, title: renamed(sheet.title.title), partNo: renamed(sheet.title.partNo) };
+      if (title.title === sheet.title.title && title.partNo === sheet.title.partNo) return sheet;
+      changed = true;
+      return { ...sheet, title };
+    });
+    if (!changed) return;
+    set({ sheets });
+    part().setSideSaved('drawings', false);
+  },
+
   /** Moves a note; a drag marks its changes with one burst key first, so the drag is one step. */
   moveNote(id: string, at: V2): void {
     updateSheet((s) => {
