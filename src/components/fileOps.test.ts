@@ -15,6 +15,7 @@ import {
   closeWindow,
   exportAs,
   exportColors,
+  exportingProgress,
   importStep,
   OPEN_PROGRESS_MS,
   openPathInTab,
@@ -107,7 +108,7 @@ vi.mock('../sketch/profiles', async (original) => {
   };
 });
 
-const { saveDialog, openDialog, loadText, convertInventor, saveText } = await import('../kernel/api');
+const { saveDialog, openDialog, loadText, convertInventor, saveText, listen } = await import('../kernel/api');
 const { exportModel } = await import('../kernel/rebuild');
 
 const S = () => useStore.getState();
@@ -127,6 +128,31 @@ beforeEach(() => {
 afterEach(() => {
   unfollow();
   vi.useRealTimers();
+});
+
+// The row: a large part's export ran a minute without a word, then was killed.
+describe('the status line while a part is exported', () => {
+  it('tells the step the core takes for this file, how long it has run and how long its writing may take', () => {
+    let told: (step: unknown) => void = () => {};
+    vi.mocked(listen).mockImplementationOnce((_event, handler) => {
+      told = handler as (step: unknown) => void;
+      return () => {};
+    });
+    const progress = exportingProgress('scan.step', '/w/scan.step');
+    expect(S().message).toBeNull();
+    vi.advanceTimersByTime(OPEN_PROGRESS_MS);
+    expect(S().message?.text).toBe('Exporting scan.step… 0 s');
+    told({ command: 'export_model', path: '/w/scan.step', step: 'rebuilding' });
+    vi.advanceTimersByTime(2000);
+    expect(S().message?.text).toBe('Exporting scan.step… rebuilding the part · 2 s');
+    // another export's step is not this one's
+    told({ command: 'export_model', path: '/w/other.step', step: 'writing', allowed: 61 });
+    told({ command: 'export_model', path: '/w/scan.step', step: 'writing', allowed: 206 });
+    vi.advanceTimersByTime(3000);
+    expect(S().message?.text).toBe('Exporting scan.step… writing the file · 5 s of up to 206 s');
+    progress.done();
+    expect(S().message).toBeNull();
+  });
 });
 
 describe('saving', () => {

@@ -172,7 +172,7 @@ export function exportingProgress(name: string, path: string): { done(): void } 
           : ` ${s} s`;
     return `Exporting ${name}…${doing}`;
   };
-  const line = progressLine(`Exporting ${name}…`);
+  const line = progressLine(text());
   const off = listen<KernelStep>('kernel-progress', (p) => {
     if (p?.command !== 'export_model' || p.path !== path) return;
     step = p;
