@@ -379,7 +379,7 @@ export class SketchDraw {
     this.previewLines.set(joinRuns(this.pending), []);
     this.pending = null;
     this.setLabels(labels);
-    this.overlay.updateDyn();
+    this.overlay.updateTypedBoxes();
     this.overlay.updateSelBox();
     this.overlay.showTool(
       !['select', 'driven'].includes(s.sketchTool),

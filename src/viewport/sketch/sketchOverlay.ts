@@ -50,7 +50,8 @@ export class SketchOverlay {
   /** The boxes the labels are kept in, in the order they were made; the last one takes new labels. */
   private labelGroups: HTMLDivElement[] = [];
   private box: OpenBox | null = null;
-  private dynEls = new Map<string, HTMLDivElement>();
+  /** The typed-value boxes by the pointer, by key. */
+  private typedBoxEls = new Map<string, HTMLDivElement>();
   private selBox: HTMLDivElement | null = null;
 
   constructor(
@@ -83,7 +84,7 @@ export class SketchOverlay {
    * active); empty while none is shown.
    */
   valueInputs(): [string, HTMLInputElement | null][] {
-    return [...this.dynEls.entries()].map(([k, el]) => [k, el.querySelector('input')]);
+    return [...this.typedBoxEls.entries()].map(([k, el]) => [k, el.querySelector('input')]);
   }
 
   ask(at: V2, fields: AskField[], submit: AskSubmit, modes?: AskModes): void {
@@ -289,17 +290,18 @@ export class SketchOverlay {
     this.view.canvas().dispatchEvent(copy);
   }
 
-  updateDyn(): void {
+  /** Shows the typed-value boxes the tool offers now (none while a value box is open), each kept by its key. */
+  updateTypedBoxes(): void {
     const core = this.view.core();
     const boxes = this.box ? [] : core.typed.boxes(core.cursor());
     const keep = new Set(boxes.map((b) => b.key));
-    for (const [k, el] of this.dynEls)
+    for (const [k, el] of this.typedBoxEls)
       if (!keep.has(k)) {
         el.remove();
-        this.dynEls.delete(k);
+        this.typedBoxEls.delete(k);
       }
     for (const b of boxes) {
-      let el = this.dynEls.get(b.key);
+      let el = this.typedBoxEls.get(b.key);
       if (!el) {
         el = document.createElement('div');
         const input = document.createElement('input');
@@ -315,8 +317,8 @@ export class SketchOverlay {
           if (ev.key === 'Tab') {
             ev.preventDefault();
             if (core.typed.tab(b.key, ev.shiftKey)) {
-              this.updateDyn();
-              const next = this.dynEls.get(core.typed.activeKey() ?? '')?.querySelector('input');
+              this.updateTypedBoxes();
+              const next = this.typedBoxEls.get(core.typed.activeKey() ?? '')?.querySelector('input');
               next?.focus();
               next?.select();
             }
@@ -334,7 +336,7 @@ export class SketchOverlay {
           this.view.redraw();
         });
         this.layer.appendChild(el);
-        this.dynEls.set(b.key, el);
+        this.typedBoxEls.set(b.key, el);
       }
       el.className = `dyn-input${b.active ? ' active' : ''}${b.locked ? ' locked' : ''}`;
       const input = el.querySelector('input')!;
@@ -383,7 +385,7 @@ export class SketchOverlay {
       l.centred = centred;
       l.el.style.transform = `translate(${x}px, ${y}px)${centred ? ' translate(-50%, -50%)' : ''}`;
     }
-    for (const el of this.dynEls.values()) {
+    for (const el of this.typedBoxEls.values()) {
       const [at, dx, dy] = JSON.parse(el.dataset.at ?? '[[0,0],0,0]') as [V2, number, number];
       const s = this.view.screen(at);
       el.style.left = `${s.x + dx}px`;
