@@ -1,7 +1,7 @@
 // The flat interface of the geometry kernel layer: handles, counts and flags as integers, numbers as
 // doubles, arrays as pointer plus count, texts as NUL-terminated UTF-8. Lengths are in millimetres,
 // angles in radians (the tapered prism's taper alone in degrees); the tolerances the entries work to
-// are named in kernel/tolerances.h.
+// are named in kernel/base/tolerances.h.
 //
 // Return codes, the same for every entry (this header and the occt_*.h beside it):
 //   - an entry that makes a shape returns its new handle (1 or more), or 0;

@@ -1,7 +1,7 @@
 // The check on a body an arm is about to report.
 #include "rebuild/body_guard.h"
 
-#include "kernel/tolerances.h"
+#include "kernel/base/tolerances.h"
 #include "occt/bindings.h"
 #include "rebuild/rebuild_cache.h"
 

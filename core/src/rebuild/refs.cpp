@@ -7,7 +7,7 @@
 #include <variant>
 
 #include "geom/plane.h"
-#include "kernel/names.h"
+#include "kernel/naming/names.h"
 #include "occt/refs.h"
 
 namespace korvel {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/result.h"
-#include "kernel/names.h"
+#include "kernel/naming/names.h"
 #include "model/records.h"
 #include "occt/segment.h"
 #include "occt/shape_handle.h"

@@ -24,10 +24,10 @@
 #include "form/build_form.h"
 #include "form/form_cage.h"
 #include "form_bodies.h"
-#include "kernel/form_surface.h"
+#include "kernel/form/form_surface.h"
+#include "kernel/naming/registry.h"
 #include "kernel/occt.h"
 #include "kernel/occt_form.h"
-#include "kernel/registry.h"
 #include "occt/bindings.h"
 #include "occt/form.h"
 

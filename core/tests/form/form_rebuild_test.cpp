@@ -11,7 +11,7 @@
 
 #include "cages.h"
 #include "form/build_form.h"
-#include "kernel/form_surface.h"
+#include "kernel/form/form_surface.h"
 #include "kernel/occt.h"
 #include "model/document.h"
 #include "rebuild/apply.h"

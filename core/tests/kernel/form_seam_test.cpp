@@ -13,8 +13,8 @@
 #include <cmath>
 #include <map>
 
-#include "kernel/form_surface.h"
-#include "kernel/registry.h"
+#include "kernel/form/form_surface.h"
+#include "kernel/naming/registry.h"
 #include "kernel_test.h"
 #include "mesh_blob.h"
 #include "test_shapes.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/names.h"
+#include "kernel/naming/names.h"
 
 namespace korvel {
 namespace {

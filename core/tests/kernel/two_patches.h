@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "kernel/form_surface.h"
+#include "kernel/form/form_surface.h"
 #include "test_shapes.h"
 
 namespace korvel::testing {
