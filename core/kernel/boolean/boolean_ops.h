@@ -1,11 +1,10 @@
-// The inner steps shared by every entry that runs a boolean or leaves coplanar faces behind.
+// The inner steps shared by every entry that runs a boolean: the model's reach, the configured builder, a pair built
+// without changing its shapes.
 #pragma once
 
 #include <BRepAlgoAPI_BooleanOperation.hxx>
 #include <TopTools_ListOfShape.hxx>
 #include <TopoDS_Shape.hxx>
-
-class ShapeUpgrade_UnifySameDomain;
 
 namespace korvel::kernel {
 
@@ -21,8 +20,8 @@ bool run_boolean(const TopTools_ListOfShape& args, const TopTools_ListOfShape& t
 // otherwise may: the shapes can be shared with other bodies, kept rebuild states or other threads.
 void build_pair(BRepAlgoAPI_BooleanOperation& op, const TopoDS_Shape& argument, const TopoDS_Shape& tool);
 
-// Merges coplanar faces and collinear edges; on any exception gives back its input. A given unifier is
-// the one used, so its history can be read afterwards.
-TopoDS_Shape unify_same_domain(const TopoDS_Shape& shape, ShapeUpgrade_UnifySameDomain* with = nullptr);
+// Whether a cutting plane's point lies within the model's reach; otherwise fail_text and the reason are written:
+// its cutting block would be computed in numbers too large to hold it.
+bool plane_within_reach(const double origin[3], const char* fail_text);
 
 }  // namespace korvel::kernel

@@ -1,7 +1,4 @@
 // Booleans, and the split and section of a body by a plane.
-#include <BOPAlgo_Alerts.hxx>
-#include <BRepAdaptor_Curve.hxx>
-#include <BRepAdaptor_Surface.hxx>
 #include <BRepAlgoAPI_Common.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
@@ -9,11 +6,7 @@
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
 #include <Bnd_Box.hxx>
-#include <ShapeUpgrade_UnifySameDomain.hxx>
 #include <Standard_ConstructionError.hxx>
-#include <TopExp_Explorer.hxx>
-#include <TopTools_MapOfShape.hxx>
-#include <TopoDS.hxx>
 #include <TopoDS_Builder.hxx>
 #include <TopoDS_Compound.hxx>
 #include <TopoDS_Iterator.hxx>
@@ -25,7 +18,6 @@
 #include <mutex>
 #include <numeric>
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "kernel/base/geometry.h"
@@ -40,130 +32,6 @@
 #include "kernel/runtime/progress.h"
 
 namespace korvel::kernel {
-
-namespace {
-
-// Written so that a coordinate that is not a number is out of reach too.
-bool within_reach(double x, double y, double z) {
-  return std::abs(x) <= tolerance::kModelReach && std::abs(y) <= tolerance::kModelReach &&
-         std::abs(z) <= tolerance::kModelReach;
-}
-
-// kModelReach as the texts write it: "1e12".
-std::string reach_text() {
-  int exponent = 0;
-  for (double v = tolerance::kModelReach; v >= 10; v /= 10) ++exponent;
-  return "1e" + std::to_string(exponent);
-}
-
-}  // namespace
-
-bool within_model_reach(const TopoDS_Shape& shape) {
-  // From the geometry, not a display mesh: a cylinder 1e300 long is made endless by OpenCASCADE, with
-  // no vertex at its far end, and only its open box tells.
-  Bnd_Box box;
-  BRepBndLib::Add(shape, box, /*useTriangulation=*/false);
-  if (box.IsVoid()) return true;
-  if (box.IsOpen()) return false;
-  double x0, y0, z0, x1, y1, z1;
-  box.Get(x0, y0, z0, x1, y1, z1);
-  return within_reach(x0, y0, z0) && within_reach(x1, y1, z1);
-}
-
-bool run_boolean(const TopTools_ListOfShape& args, const TopTools_ListOfShape& tools, BRepAlgoAPI_BooleanOperation& op,
-                 const char* fail_text) {
-  // A hole drilled 1e300 mm out, or a countersink as wide, kept OpenCASCADE's classification of
-  // solids turning for ever; one 1e300 deep made an invalid body of two solids.
-  for (const TopTools_ListOfShape* list : {&args, &tools})
-    for (const TopoDS_Shape& s : *list)
-      if (!within_model_reach(s)) {
-        set_last_error(std::string(fail_text) + ": a shape reaches more than " + reach_text() + " mm from the origin");
-        return false;
-      }
-  op.SetArguments(args);
-  op.SetTools(tools);
-  op.SetFuzzyValue(tolerance::kModelling);
-  op.SetRunParallel(true);
-  // Inputs are shared with kept rebuild states and other threads: the builder copies what it must change.
-  op.SetNonDestructive(true);
-  op.Build(thread_progress());
-  // A builder that stopped without an alert is a failure too, never an empty success.
-  if (op.HasErrors() || !op.IsDone()) {
-    set_last_error(fail_text);
-    return false;
-  }
-  // Other warnings leave a sound result, but a pair of faces the intersector gave up on leaves the body as if
-  // the tool had missed it: a cut that removed nothing, reported as done.
-  if (op.HasWarning(STANDARD_TYPE(BOPAlgo_AlertIntersectionOfPairOfShapesFailed))) {
-    set_last_error(std::string(fail_text) + ": two faces could not be intersected");
-    return false;
-  }
-  return true;
-}
-
-void build_pair(BRepAlgoAPI_BooleanOperation& op, const TopoDS_Shape& argument, const TopoDS_Shape& tool) {
-  TopTools_ListOfShape args, tools;
-  args.Append(argument);
-  tools.Append(tool);
-  op.SetArguments(args);
-  op.SetTools(tools);
-  op.SetNonDestructive(true);
-  op.Build(thread_progress());
-}
-
-namespace {
-
-bool is_free_form(const TopoDS_Edge& edge) {
-  const GeomAbs_CurveType type = BRepAdaptor_Curve(edge).GetType();
-  return type != GeomAbs_Line && type != GeomAbs_Circle && type != GeomAbs_Ellipse;
-}
-
-bool is_round(const TopoDS_Face& face) {
-  switch (BRepAdaptor_Surface(face, /*R=*/Standard_False).GetType()) {
-    case GeomAbs_Cylinder:
-    case GeomAbs_Cone:
-    case GeomAbs_Sphere:
-    case GeomAbs_Torus:
-    case GeomAbs_SurfaceOfRevolution:
-      return true;
-    default:
-      return false;
-  }
-}
-
-// The edges of round faces bounded by free-form edges, such as the wall of a threaded hole between the
-// turns of its helix. Merging such faces runs for minutes in 7.6 (their trimming curves are rebuilt
-// across every turn); keeping their edges leaves them apart and every other merge as it was.
-TopTools_MapOfShape edges_of_wound_faces(const TopoDS_Shape& shape) {
-  TopTools_MapOfShape keep;
-  for (TopExp_Explorer f(shape, TopAbs_FACE); f.More(); f.Next()) {
-    const TopoDS_Face& face = TopoDS::Face(f.Current());
-    if (!is_round(face)) continue;
-    bool wound = false;
-    for (TopExp_Explorer e(face, TopAbs_EDGE); e.More() && !wound; e.Next())
-      wound = is_free_form(TopoDS::Edge(e.Current()));
-    if (!wound) continue;
-    for (TopExp_Explorer e(face, TopAbs_EDGE); e.More(); e.Next()) keep.Add(e.Current());
-  }
-  return keep;
-}
-
-}  // namespace
-
-TopoDS_Shape unify_same_domain(const TopoDS_Shape& shape, ShapeUpgrade_UnifySameDomain* with) {
-  try {
-    ShapeUpgrade_UnifySameDomain own;
-    ShapeUpgrade_UnifySameDomain& unify = with ? *with : own;
-    unify.Initialize(shape, /*UnifyEdges=*/true, /*UnifyFaces=*/true, /*ConcatBSplines=*/false);
-    unify.SetLinearTolerance(tolerance::kModelling);
-    unify.SetAngularTolerance(tolerance::kAngular);
-    unify.KeepShapes(edges_of_wound_faces(shape));
-    unify.Build();
-    return unify.Shape();
-  } catch (...) {
-    return shape;
-  }
-}
 
 namespace {
 
@@ -198,14 +66,6 @@ CuttingPlane cutting_plane(const TopoDS_Shape& body, const double origin[3], con
   gp_Pln plane(centre, n);
   TopoDS_Face face = BRepBuilderAPI_MakeFace(plane, -d, d, -d, d).Face();
   return {plane, d + std::abs(ahead), face};
-}
-
-// A plane through a point beyond the model's reach cannot be placed against the body: its cutting
-// block is computed in numbers too large to hold it (a point at 1e300 made a direction of no length).
-bool plane_within_reach(const double origin[3], const char* fail_text) {
-  if (within_reach(origin[0], origin[1], origin[2])) return true;
-  set_last_error(std::string(fail_text) + ": the plane's point lies more than " + reach_text() + " mm from the origin");
-  return false;
 }
 
 // Groups of shapes of which no two touch, each shape in the first group where it touches nothing:

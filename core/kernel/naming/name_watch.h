@@ -15,5 +15,7 @@ void watch_names_given_twice(bool on);
 std::vector<std::string> names_given_twice();
 // Whether the calling thread's watch is on.
 bool watching_names_given_twice();
+// Notes a name a builder gave twice, while the calling thread's watch is on.
+void note_name_given_twice(const std::string& name);
 
 }  // namespace korvel::kernel

@@ -9,10 +9,9 @@
 #include <TopoDS.hxx>
 
 #include <algorithm>
-#include <set>
 #include <unordered_map>
 
-#include "kernel/boolean/boolean_ops.h"
+#include "kernel/base/unify.h"
 #include "kernel/naming/name_watch.h"
 #include "kernel/naming/names.h"
 
@@ -25,8 +24,6 @@ thread_local std::string t_copy;
 thread_local bool t_naming = true;
 thread_local bool t_regions_apart = false;
 thread_local bool t_back_half = false;
-// The watch on names given twice (name_watch.h): null while it is off.
-thread_local std::set<std::string>* t_twice = nullptr;
 
 bool has_names(const Names& n) { return n && !n->map.IsEmpty(); }
 
@@ -54,7 +51,7 @@ class TwinNames {
     while (k < sources.size() && !(sources[k] == source)) ++k;
     if (k == sources.size()) sources.push_back(source);
     if (k == 0) return given;
-    if (t_twice != nullptr) t_twice->insert(given);
+    note_name_given_twice(given);
     return name_of::twin(given, k + 1);
   }
 
@@ -141,20 +138,10 @@ void name_from_faces(const NamedInput& in, std::size_t input, History& history, 
 
 void set_naming_feature(std::string_view id) { t_feature.assign(id); }
 
-void watch_names_given_twice(bool on) {
-  thread_local std::set<std::string> noted;
-  noted.clear();
-  t_twice = on ? &noted : nullptr;
-}
-
-std::vector<std::string> names_given_twice() {
-  return t_twice != nullptr ? std::vector<std::string>(t_twice->begin(), t_twice->end()) : std::vector<std::string>();
-}
 const std::string& naming_feature() { return t_feature; }
 const std::string& naming_part() { return t_part; }
 bool naming_enabled() { return t_naming; }
 NamingSettings naming_settings() { return {t_feature, t_part, t_copy, t_naming, t_regions_apart, t_back_half}; }
-bool watching_names_given_twice() { return t_twice != nullptr; }
 
 const TopTools_ListOfShape& ToolsHistory::modified(const TopoDS_Shape& s) {
   return h_.IsNull() ? none_ : h_->Modified(s);

@@ -8,10 +8,6 @@ namespace korvel::kernel {
 // The text of any entry or call that ran out of memory.
 inline constexpr const char kNotEnoughMemoryText[] = "not enough memory for this part";
 
-// Remembers, for the whole process, that an allocation failed: its heap may be left in a poor state.
-void note_out_of_memory();
-bool ran_out_of_memory();
-
 // Replaces the calling thread's text; every guarded entry starts by emptying it.
 void set_last_error(std::string text);
 const std::string& last_error();

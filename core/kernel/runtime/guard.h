@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "kernel/runtime/error_text.h"
+#include "kernel/runtime/memory.h"
 #include "kernel/runtime/startup.h"
 #include "kernel/runtime/time_limit.h"
 

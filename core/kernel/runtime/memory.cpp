@@ -1,12 +1,14 @@
 // Giving freed memory back to the system: OpenCASCADE's own allocator pools and the TBB allocator's
-// caches, which otherwise keep what a large rebuild once needed for the life of the process.
+// caches, which otherwise keep what a large rebuild once needed for the life of the process; and the note that an
+// allocation failed.
+#include "kernel/runtime/memory.h"
+
 #include <tbb/scalable_allocator.h>
 #include <Standard.hxx>
 
 #include <atomic>
 
 #include "kernel/occt.h"
-#include "kernel/runtime/error_text.h"
 
 namespace korvel::kernel {
 

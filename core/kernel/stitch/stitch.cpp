@@ -13,12 +13,8 @@
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
-#include <TopoDS_Builder.hxx>
-#include <TopoDS_Compound.hxx>
 #include <TopoDS_Face.hxx>
-#include <TopoDS_Iterator.hxx>
 #include <TopoDS_Shell.hxx>
-#include <TopoDS_Wire.hxx>
 
 #include <algorithm>
 #include <cstdio>
@@ -104,34 +100,6 @@ class SewingHistory final : public History {
 };
 
 }  // namespace
-
-int korvel::kernel::sew_and_register(BRepBuilderAPI_Sewing& sewing, const SolidOfShell& solid_of) {
-  sewing.Perform(thread_progress());
-  if (operation_overran()) return 0;
-  return register_pieces(sewing.SewedShape(), solid_of);
-}
-
-int korvel::kernel::register_pieces(const TopoDS_Shape& sewn, const SolidOfShell& solid_of, Names names) {
-  if (sewn.IsNull()) {
-    set_last_error("stitch failed");
-    return 0;
-  }
-  TopoDS_Builder builder;
-  TopoDS_Compound pieces;
-  builder.MakeCompound(pieces);
-  int n = 0;
-  for (TopExp_Explorer ex(sewn, TopAbs_SHELL); ex.More(); ex.Next(), ++n) {
-    const TopoDS_Shell& shell = TopoDS::Shell(ex.Current());
-    TopoDS_Shape solid;
-    if (BRep_Tool::IsClosed(shell)) solid = solid_of(shell);
-    builder.Add(pieces, solid.IsNull() ? TopoDS_Shape(shell) : solid);
-  }
-  for (TopExp_Explorer ex(sewn, TopAbs_FACE, TopAbs_SHELL); ex.More(); ex.Next(), ++n) {
-    builder.Add(pieces, ex.Current());
-  }
-  if (n == 1) return registry_put(TopoDS_Iterator(pieces).Value(), std::move(names));
-  return registry_put(pieces, std::move(names));
-}
 
 extern "C" int occt_stitch(int count, const int* shapes, double tolerance) {
   return guarded(0, [&] {
