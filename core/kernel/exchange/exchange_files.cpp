@@ -42,9 +42,9 @@
 #include <vector>
 
 #include "kernel/base/tolerances.h"
-#include "kernel/base/topology_copy.h"
 #include "kernel/exchange/exchange_lock.h"
 #include "kernel/mesh/mesh_lock.h"
+#include "kernel/mesh/topology_copy.h"
 #include "kernel/naming/names.h"
 #include "kernel/naming/naming.h"
 #include "kernel/naming/registry.h"

@@ -1,4 +1,4 @@
-// The exchange lock and the restoring of translator settings.
+// The exchange lock (the kernel state's) held for a session, and the restoring of translator settings.
 #include "kernel/exchange/exchange_lock.h"
 
 #include <IGESControl_Controller.hxx>
@@ -6,16 +6,11 @@
 #include <STEPCAFControl_Controller.hxx>
 #include <XCAFDoc_ShapeTool.hxx>
 
+#include "kernel/runtime/kernel_state.h"
+
 namespace korvel::kernel {
 
-namespace {
-ClockedMutex& exchange_mutex() {
-  static ClockedMutex m;
-  return m;
-}
-}  // namespace
-
-ExchangeSession::ExchangeSession() : lock_(exchange_mutex()) {
+ExchangeSession::ExchangeSession() : lock_(kernel_state().exchange_lock) {
   // Registers the STEP, XCAF and IGES translators and their settings; repeating it is harmless.
   STEPCAFControl_Controller::Init();
   IGESControl_Controller::Init();

@@ -1,4 +1,5 @@
-// The process-wide form-surface table and the fine bounding box of bodies with patch faces.
+// The patch surfaces and their entries in the layer's form-surface table, and the fine bounding box of bodies with
+// patch faces.
 #include "kernel/form/form_surface.h"
 
 #include <BRepBndLib.hxx>
@@ -12,31 +13,14 @@
 #include <TopoDS.hxx>
 #include <gp_Trsf.hxx>
 
-#include <atomic>
 #include <cmath>
-#include <deque>
-#include <mutex>
-#include <unordered_map>
+#include <utility>
 #include <vector>
+
+#include "kernel/runtime/kernel_state.h"
 
 namespace korvel::kernel {
 namespace {
-
-constexpr std::size_t kMaxEntries = 30000;
-
-struct FormTable {
-  std::mutex mutex;
-  // Keyed by the surface object itself; the order list holds the references that keep keys alive.
-  std::unordered_map<const Geom_Surface*, FormSurfaceInfo> entries;
-  std::deque<Handle(Geom_Surface)> order;
-};
-
-FormTable& table() {
-  static FormTable t;
-  return t;
-}
-
-std::atomic<bool> patch_surfaces_made{false};
 
 // The entry a patch surface carries itself, for one whose table entry was dropped.
 const FormSurfaceInfo* own_entry(const Handle(Geom_Surface)& surface) {
@@ -50,39 +34,24 @@ FormPatchSurface::FormPatchSurface(const TColgp_Array2OfPnt& poles, const TColSt
                                    const TColStd_Array1OfReal& vknots, const TColStd_Array1OfInteger& umults,
                                    const TColStd_Array1OfInteger& vmults, FormSurfaceInfo info)
     : Geom_BSplineSurface(poles, uknots, vknots, umults, vmults, 3, 3), info_(std::move(info)) {
-  patch_surfaces_made.store(true, std::memory_order_relaxed);
+  kernel_state().forms.note_patch_surface_made();
 }
 
 void form_cache_put(const Handle(Geom_Surface)& surface, int nu, int nv, std::vector<std::uint8_t> flags) {
-  if (surface.IsNull()) return;
-  FormTable& t = table();
-  std::lock_guard lock(t.mutex);
-  auto [it, inserted] = t.entries.try_emplace(surface.get(), FormSurfaceInfo{nu, nv, std::move(flags)});
-  if (!inserted) return;
-  t.order.push_back(surface);
-  while (t.order.size() > kMaxEntries) {
-    t.entries.erase(t.order.front().get());
-    t.order.pop_front();
-  }
+  kernel_state().forms.put(surface, FormSurfaceInfo{nu, nv, std::move(flags)});
 }
 
-bool form_table_empty() {
-  FormTable& t = table();
-  std::lock_guard lock(t.mutex);
-  return t.entries.empty() && !patch_surfaces_made.load(std::memory_order_relaxed);
-}
+bool form_table_empty() { return kernel_state().forms.empty(); }
 
 bool form_surface_info(const TopoDS_Face& face, FormSurfaceInfo* out) {
   // The located form keeps the stored surface object; the plain form copies it for moved faces.
   TopLoc_Location loc;
   Handle(Geom_Surface) surface = BRep_Tool::Surface(face, loc);
-  FormTable& t = table();
-  std::lock_guard lock(t.mutex);
+  FormTable& table = kernel_state().forms;
   for (int i = 0; i < 4 && !surface.IsNull(); ++i) {
-    auto it = t.entries.find(surface.get());
-    const FormSurfaceInfo* found = it != t.entries.end() ? &it->second : own_entry(surface);
-    if (found != nullptr) {
-      if (out != nullptr) *out = *found;
+    if (table.find(surface.get(), out)) return true;
+    if (const FormSurfaceInfo* own = own_entry(surface)) {
+      if (out != nullptr) *out = *own;
       return true;
     }
     if (auto trimmed = Handle(Geom_RectangularTrimmedSurface)::DownCast(surface)) {

@@ -1,5 +1,5 @@
-// The form-surface table: every freeform patch surface the layer made, with its span counts and the
-// sharp flags of its border spans, asked by the bounding box, the tessellation and the projection.
+// Freeform patch surfaces and their entries in the form-surface table (form_table.h), asked by the bounding box, the
+// tessellation and the projection.
 #pragma once
 
 #include <Geom_BSplineSurface.hxx>
@@ -10,15 +10,9 @@
 #include <cstdint>
 #include <vector>
 
-namespace korvel::kernel {
+#include "kernel/form/form_table.h"
 
-// A registered patch surface: its span counts and one sharp flag per boundary span (the nv spans
-// of u = 0, of u = nu, then the nu spans of v = 0, of v = nv).
-struct FormSurfaceInfo {
-  int nu = 0;
-  int nv = 0;
-  std::vector<std::uint8_t> flags;
-};
+namespace korvel::kernel {
 
 // The surface of one freeform patch grid, carrying its own entry: a body kept after the table dropped
 // the entry (past its cap) still meshes, measures and projects as it did when it was made.

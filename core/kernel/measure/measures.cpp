@@ -21,12 +21,9 @@
 #include <Geom_RectangularTrimmedSurface.hxx>
 #include <TColStd_Array1OfReal.hxx>
 #include <TopExp_Explorer.hxx>
-#include <TopTools_ShapeMapHasher.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Edge.hxx>
 #include <TopoDS_Iterator.hxx>
-#include <TopoDS_Shell.hxx>
-#include <TopoDS_Vertex.hxx>
 #include <gp_Ax3.hxx>
 #include <gp_Trsf.hxx>
 #include <gp_XY.hxx>
@@ -35,12 +32,8 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
-#include <cstring>
-#include <iterator>
 #include <limits>
-#include <mutex>
 #include <numbers>
-#include <unordered_map>
 #include <vector>
 
 namespace korvel::kernel {
@@ -455,206 +448,6 @@ FaceShare face_share(const TopoDS_Face& face) {
   FaceShare out;
   if (flat_face_share(face, out)) return out;
   return integrated_face_share(face);
-}
-
-namespace {
-
-struct FaceHash {
-  std::size_t operator()(const TopoDS_Shape& s) const {
-    return static_cast<std::size_t>(TopTools_ShapeMapHasher::HashCode(s, 0x7fffffff));
-  }
-};
-struct FaceSame {
-  bool operator()(const TopoDS_Shape& a, const TopoDS_Shape& b) const { return a.IsEqual(b); }
-};
-
-// Answers kept by the shape itself (its surface or faces, place and side), which keeps the shape alive: a key's
-// memory cannot be taken by another shape while its answer is kept. Past `most` shapes the answers kept go,
-// whatever rebuild keeps them: they only save time.
-template <class Answer>
-struct KeptByShape {
-  std::mutex lock;
-  std::unordered_map<TopoDS_Shape, Answer, FaceHash, FaceSame> answers;
-  // The shapes answered since `added` was last emptied, so that a prune looks at those alone.
-  std::vector<TopoDS_Shape> added;
-  const std::size_t most;
-
-  explicit KeptByShape(std::size_t most_kept) : most(most_kept) {}
-
-  template <class Work>
-  Answer get(const TopoDS_Shape& shape, Work work) {
-    {
-      const std::lock_guard<std::mutex> hold(lock);
-      if (const auto it = answers.find(shape); it != answers.end()) return it->second;
-    }
-    const Answer answer = work();
-    const std::lock_guard<std::mutex> hold(lock);
-    if (answers.size() >= most) {
-      answers.clear();
-      added.clear();
-    }
-    if (answers.emplace(shape, answer).second) added.push_back(shape);
-    return answer;
-  }
-  void forget() {
-    std::unordered_map<TopoDS_Shape, Answer, FaceHash, FaceSame> gone;
-    std::vector<TopoDS_Shape> gone_too;
-    const std::lock_guard<std::mutex> hold(lock);
-    gone.swap(answers);
-    gone_too.swap(added);
-  }
-};
-
-// Never destroyed: the shapes they may still hold at exit would outlive OpenCASCADE's own statics.
-KeptByShape<FaceShare>& kept_shares() {
-  static auto* const kept = new KeptByShape<FaceShare>(200000);
-  return *kept;
-}
-// A rebuild measures its bodies more than once (the check of a feature's result, the check of the bodies it
-// leaves, the body's properties at the end).
-KeptByShape<ShapeMeasures>& shapes_measured() {
-  static auto* const kept = new KeptByShape<ShapeMeasures>(256);
-  return *kept;
-}
-
-FaceShare kept_share(const TopoDS_Face& face) {
-  return kept_shares().get(face, [&] { return face_share(face); });
-}
-
-}  // namespace
-
-ShapeMeasures kept_measures(const TopoDS_Shape& shape) {
-  return shapes_measured().get(shape, [&] { return measure_shape(shape); });
-}
-
-void forget_face_shares() { keep_face_shares_of({}); }
-
-namespace {
-
-// The bodies whose faces keep their shares, each with its faces as it holds them (place and side composed, as an
-// explorer of a body gives them), and how many of those bodies hold each face. Kept from one prune to the next, so a
-// prune explores only the bodies new since the last and looks only at the faces let go and the shares added since.
-struct HeldFaces {
-  std::mutex lock;
-  std::unordered_map<TopoDS_Shape, std::vector<TopoDS_Shape>, FaceHash, FaceSame> bodies;
-  std::unordered_map<TopoDS_Shape, int, FaceHash, FaceSame> faces;
-};
-
-// Never destroyed, as the kept shares.
-HeldFaces& held_faces() {
-  static auto* const held = new HeldFaces;
-  return *held;
-}
-
-}  // namespace
-
-void keep_face_shares_of(const std::vector<TopoDS_Shape>& shapes) {
-  std::unordered_map<TopoDS_Shape, char, FaceHash, FaceSame> now;
-  for (const TopoDS_Shape& shape : shapes)
-    if (!shape.IsNull()) now.emplace(shape, 0);
-  // A body's measures last one rebuild.
-  shapes_measured().forget();
-  HeldFaces& held = held_faces();
-  KeptByShape<FaceShare>& kept = kept_shares();
-  std::unordered_map<TopoDS_Shape, std::vector<TopoDS_Shape>, FaceHash, FaceSame> bodies_gone;
-  std::vector<TopoDS_Shape> let_go, added;
-  std::unordered_map<TopoDS_Shape, FaceShare, FaceHash, FaceSame> gone;
-  const std::lock_guard<std::mutex> hold_faces(held.lock);
-  for (auto it = held.bodies.begin(); it != held.bodies.end();) {
-    if (now.count(it->first) != 0) {
-      ++it;
-      continue;
-    }
-    for (const TopoDS_Shape& face : it->second) {
-      const auto f = held.faces.find(face);
-      if (--f->second == 0) {
-        let_go.push_back(face);
-        held.faces.erase(f);
-      }
-    }
-    auto next = std::next(it);
-    bodies_gone.insert(held.bodies.extract(it));
-    it = next;
-  }
-  for (const auto& [body, unused] : now) {
-    if (held.bodies.count(body) != 0) continue;
-    std::vector<TopoDS_Shape> faces;
-    for (TopExp_Explorer ex(body, TopAbs_FACE); ex.More(); ex.Next()) {
-      faces.push_back(ex.Current());
-      ++held.faces[ex.Current()];
-    }
-    held.bodies.emplace(body, std::move(faces));
-  }
-  {
-    const std::lock_guard<std::mutex> hold(kept.lock);
-    added.swap(kept.added);
-    if (held.faces.empty()) {
-      gone.swap(kept.answers);
-    } else {
-      // Every share kept before this prune is of a face held then: only those let go since and the shares added
-      // since can be of a face no body holds now.
-      for (const std::vector<TopoDS_Shape>* list : {&let_go, &added})
-        for (const TopoDS_Shape& face : *list) {
-          if (held.faces.count(face) != 0) continue;
-          if (const auto it = kept.answers.find(face); it != kept.answers.end()) gone.insert(kept.answers.extract(it));
-        }
-    }
-  }
-  // `gone`, the bodies let go and their faces go here, outside the kept shares' lock.
-}
-
-std::size_t face_shares_kept(const TopoDS_Shape* of) {
-  KeptByShape<FaceShare>& kept = kept_shares();
-  const std::lock_guard<std::mutex> hold(kept.lock);
-  if (of == nullptr) return kept.answers.size();
-  std::size_t n = 0;
-  for (TopExp_Explorer ex(*of, TopAbs_FACE); ex.More(); ex.Next()) n += kept.answers.count(ex.Current());
-  return n;
-}
-
-bool face_shares_kept_hold() {
-  std::vector<std::pair<TopoDS_Shape, FaceShare>> all;
-  {
-    KeptByShape<FaceShare>& kept = kept_shares();
-    const std::lock_guard<std::mutex> hold(kept.lock);
-    all.assign(kept.answers.begin(), kept.answers.end());
-  }
-  for (const auto& [face, share] : all) {
-    const FaceShare again = face_share(TopoDS::Face(face));
-    if (again.follows != share.follows || std::memcmp(&again.volume, &share.volume, sizeof(double)) != 0 ||
-        std::memcmp(&again.area, &share.area, sizeof(double)) != 0)
-      return false;
-  }
-  return true;
-}
-
-SolidEstimate estimate_solid(const TopoDS_Shape& solid) {
-  SolidEstimate out;
-  out.margin = std::numeric_limits<double>::infinity();
-  for (TopExp_Explorer ex(solid, TopAbs_SHELL); ex.More(); ex.Next())
-    if (!BRep_Tool::IsClosed(ex.Current())) return out;
-  double volume = 0, area = 0;
-  for (TopExp_Explorer ex(solid, TopAbs_FACE); ex.More(); ex.Next()) {
-    const FaceShare share = kept_share(TopoDS::Face(ex.Current()));
-    if (!share.follows) return out;
-    volume += share.volume;
-    area += share.area;
-  }
-  // measure_shape's reference point, and how far the vertices lie from it.
-  gp_XYZ sum;
-  int count = 0;
-  for (TopExp_Explorer ex(solid, TopAbs_VERTEX); ex.More(); ex.Next(), ++count)
-    sum += BRep_Tool::Pnt(TopoDS::Vertex(ex.Current())).XYZ();
-  const gp_XYZ ref = count > 0 ? sum / count : gp_XYZ();
-  double reach = std::sqrt(std::abs(area));
-  for (TopExp_Explorer ex(solid, TopAbs_VERTEX); ex.More(); ex.Next())
-    reach = std::max(reach, (BRep_Tool::Pnt(TopoDS::Vertex(ex.Current())).XYZ() - ref).Modulus());
-  constexpr double kShareOfArea = 1e-3;
-  out.volume = volume;
-  out.area = area;
-  out.margin = kShareOfArea * (ref.Modulus() + reach) * std::abs(area);
-  if (!std::isfinite(out.volume) || !std::isfinite(out.margin)) out.margin = std::numeric_limits<double>::infinity();
-  return out;
 }
 
 }  // namespace korvel::kernel

@@ -6,9 +6,6 @@
 #include <TopoDS_Shape.hxx>
 #include <gp_Pnt.hxx>
 
-#include <cstddef>
-#include <vector>
-
 namespace korvel::kernel {
 
 struct ShapeMeasures {
@@ -24,27 +21,6 @@ struct ShapeMeasures {
 // (offset surfaces) or some 1e-5 (cubic patches). Every other face, and every shape without such a face, is
 // integrated as OpenCASCADE's properties do by default.
 ShapeMeasures measure_shape(const TopoDS_Shape& shape);
-
-// measure_shape's answer, kept with the shape (its place and side too) until forget_face_shares: for the finished
-// bodies a rebuild measures again, never for a shape still being built (its faces may yet change).
-ShapeMeasures kept_measures(const TopoDS_Shape& shape);
-
-// A solid's volume as far as a threshold needs it, summed from each face's share about a fixed point (the
-// origin), so that a face met again (the same face of a body a later feature changed elsewhere) is not integrated
-// again: `volume` lies within `margin` of measure_shape's, which integrates about the mean of the vertices. The
-// two sums take the same area on each face (a flat face's from its boundary, to some 1e-12 of it), and a face's
-// share is affine in the reference point, so they differ by the shells' summed vector area (which closes to
-// nothing on a closed shell, up to the quadrature's error) times the distance between the two points, and by
-// rounding; the margin bounds both a thousandfold. `area` is measure_shape's to some 1e-12 of it (bit for bit
-// where no face is flat): the same face shares summed in the same order. Where the sums do not follow
-// measure_shape's (a whole freeform patch, an open shell, a face without a surface or neither forward nor
-// reversed) the margin is infinite and only measure_shape can tell.
-struct SolidEstimate {
-  double volume = 0;
-  double area = 0;
-  double margin = 0;
-};
-SolidEstimate estimate_solid(const TopoDS_Shape& solid);
 
 // A face's share of its solid's volume about the origin and of its area; `follows` is false for a face the
 // estimate's sums cannot take as it is (a whole freeform patch, no surface, neither forward nor reversed).
@@ -67,17 +43,6 @@ FaceShare integrated_face_share(const TopoDS_Face& face);
 // a wire that does not close, a place that scales or mirrors, an area not positive. integrated_face_share answers
 // those.
 bool flat_face_share(const TopoDS_Face& face, FaceShare& out);
-
-// Drops the faces' shares and the shapes' measures kept so far (and the shapes they keep alive); the answers stay
-// the same.
-void forget_face_shares();
-// Drops the kept shares of every face but those of the shapes (the faces as the shapes hold them), and every
-// shape's kept measures; the answers stay the same.
-void keep_face_shares_of(const std::vector<TopoDS_Shape>& shapes);
-// How many shares are kept: of the shape's faces, or in all when `of` is null.
-std::size_t face_shares_kept(const TopoDS_Shape* of);
-// Whether every kept share has the bits the face's integral gives now.
-bool face_shares_kept_hold();
 
 // Whether the face is one whole patch of a freeform surface, with its parameter rectangle; the rectangle is
 // written only when it is.

@@ -1,15 +1,11 @@
-// Measuring, placing and grouping shapes, and the two analytic primitives of holes.
+// Measuring and checking shapes: boxes, volumes, areas and centres, counts of parts, soundness, distances, and what
+// the measures keep of their faces.
 #include <BRepBndLib.hxx>
-#include <BRepBuilderAPI_Transform.hxx>
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepCheck_ListOfStatus.hxx>
 #include <BRepCheck_Shell.hxx>
 #include <BRepCheck_Solid.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
-#include <BRepPrimAPI_MakeCone.hxx>
-#include <BRepPrimAPI_MakeCylinder.hxx>
-#include <BRepPrim_Cone.hxx>
-#include <BRepPrim_Cylinder.hxx>
 #include <Bnd_Box.hxx>
 #include <OSD_Parallel.hxx>
 #include <TopExp.hxx>
@@ -17,11 +13,7 @@
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopTools_MapOfShape.hxx>
 #include <TopoDS.hxx>
-#include <TopoDS_Builder.hxx>
-#include <TopoDS_Compound.hxx>
 #include <TopoDS_Iterator.hxx>
-#include <gp_Ax2.hxx>
-#include <gp_Trsf.hxx>
 
 #include <algorithm>
 #include <atomic>
@@ -32,11 +24,13 @@
 #include "kernel/base/occt_version.h"
 #include "kernel/form/form_surface.h"
 #include "kernel/measure/face_check.h"
+#include "kernel/measure/kept_measures.h"
 #include "kernel/measure/measures.h"
 #include "kernel/mesh/mesh_lock.h"
 #include "kernel/naming/registry.h"
 #include "kernel/occt.h"
 #include "kernel/runtime/guard.h"
+#include "kernel/runtime/kernel_state.h"
 
 using namespace korvel::kernel;
 
@@ -283,7 +277,18 @@ extern "C" void occt_forget_face_shares() {
   guarded(
       0,
       [] {
-        forget_face_shares();
+        kernel_state().face_shares.keep_only_of({});
+        return 0;
+      },
+      /*silent=*/true);
+}
+
+extern "C" void occt_forget_body_measures() {
+  // Silent, as forgetting the face shares is.
+  guarded(
+      0,
+      [] {
+        kernel_state().body_measures.forget();
         return 0;
       },
       /*silent=*/true);
@@ -299,7 +304,7 @@ extern "C" void occt_keep_face_shares_of(int count, const int* shapes) {
           TopoDS_Shape s;
           if (registry_get(shapes[i], s)) kept.push_back(s);
         }
-        keep_face_shares_of(kept);
+        kernel_state().face_shares.keep_only_of(kept);
         return 0;
       },
       /*silent=*/true);
@@ -307,10 +312,10 @@ extern "C" void occt_keep_face_shares_of(int count, const int* shapes) {
 
 extern "C" int occt_face_shares_kept(int shape) {
   return guarded(-1, [&] {
-    if (shape == 0) return static_cast<int>(face_shares_kept(nullptr));
+    if (shape == 0) return static_cast<int>(kernel_state().face_shares.count(nullptr));
     TopoDS_Shape s;
     if (!registry_get(shape, s)) return -1;
-    return static_cast<int>(face_shares_kept(&s));
+    return static_cast<int>(kernel_state().face_shares.count(&s));
   });
 }
 
@@ -330,50 +335,4 @@ extern "C" double occt_distance(int a, int b) {
         return dist.Value();
       },
       /*silent=*/true);
-}
-
-extern "C" int occt_transform(int shape, const double m[12]) {
-  return guarded_as("the body could not be moved", 0, [&] {
-    NamedInput s;
-    if (!registry_get_named(shape, s)) return 0;
-    gp_Trsf t;
-    t.SetValues(m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8], m[9], m[10], m[11]);
-    const TopoDS_Shape out = transformed_copy(s.shape, t);
-    return registry_put(out, carry_by_order(s.shape, s.names, out));
-  });
-}
-
-extern "C" int occt_make_compound(int count, const int* shapes) {
-  return guarded(0, [&] {
-    TopoDS_Compound compound;
-    TopoDS_Builder builder;
-    builder.MakeCompound(compound);
-    std::vector<NamedInput> inputs(static_cast<std::size_t>(std::max(count, 0)));
-    for (int i = 0; i < count; ++i) {
-      NamedInput& s = inputs[static_cast<std::size_t>(i)];
-      if (!registry_get_named(shapes[i], s)) return 0;
-      builder.Add(compound, s.shape);
-    }
-    return registry_put(compound, merged(inputs));
-  });
-}
-
-extern "C" int occt_make_cone(const double origin[3], const double dir[3], double r1, double r2, double height) {
-  return guarded(0, [&] {
-    BRepPrimAPI_MakeCone cone(gp_Ax2(point(origin), direction(dir)), r1, r2, height);
-    BRepPrim_Cone& made = cone.Cone();
-    const TopoDS_Shape& shape = cone.Shape();
-    return registry_put(shape,
-                        name_primitive(shape, made.LateralFace(), made.HasBottom() ? made.BottomFace() : TopoDS_Face(),
-                                       made.HasTop() ? made.TopFace() : TopoDS_Face()));
-  });
-}
-
-extern "C" int occt_make_cylinder(const double origin[3], const double dir[3], double radius, double height) {
-  return guarded(0, [&] {
-    BRepPrimAPI_MakeCylinder cyl(gp_Ax2(point(origin), direction(dir)), radius, height);
-    BRepPrim_Cylinder& made = cyl.Cylinder();
-    const TopoDS_Shape& shape = cyl.Shape();
-    return registry_put(shape, name_primitive(shape, made.LateralFace(), made.BottomFace(), made.TopFace()));
-  });
 }

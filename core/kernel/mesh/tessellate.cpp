@@ -23,12 +23,12 @@
 
 #include "kernel/base/occt_version.h"
 #include "kernel/base/tolerances.h"
-#include "kernel/base/topology_copy.h"
 #include "kernel/form/form_seam.h"
 #include "kernel/form/form_surface.h"
 #include "kernel/mesh/display_mesh.h"
 #include "kernel/mesh/mesh_lock.h"
 #include "kernel/mesh/tessellate.h"
+#include "kernel/mesh/topology_copy.h"
 #include "kernel/naming/registry.h"
 #include "kernel/occt.h"
 #include "kernel/runtime/guard.h"

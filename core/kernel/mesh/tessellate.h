@@ -16,7 +16,4 @@ bool tessellate_blob(const TopoDS_Shape& shape, double linear, double angular, s
 // written at once; false when it has none.
 bool known_blob(int shape, double linear, double angular, std::uint8_t** out, std::size_t* out_len);
 
-// A rough, generous count of the bytes a shape's topology and geometry hold.
-double shape_bytes(const TopoDS_Shape& shape);
-
 }  // namespace korvel::kernel

@@ -9,7 +9,7 @@
 // Each role's label is either an identity, made of what the document keeps for that element, so no edit of a
 // list elsewhere hands it to another element, or an ordinal, a place in a list that an edit can renumber. A pick
 // follows an identity wherever it went; an ordinal only confirms the element under the pick's point, and only when
-// every other part of that element's name is the stored one's (whole_name_matches).
+// every other part of that element's name is the stored one's (whole_name_matches, name_reading.h).
 //   feature ids, cap and side roles ("e1:start", ":side:")     identity: the feature's id
 //   cap of one of several regions ("e1:end:r{ca,cb,cc}")        identity: the region's (ordinal where it is "r<i>")
 //   sketch curve, whole ("c<id>")                                identity: the curve's id
@@ -230,35 +230,5 @@ std::string twin(std::string_view name, std::size_t k);
 
 // An edge (or a vertex) named by the faces that meet there: "<a|b>", the names sorted and each once.
 std::string between(std::vector<std::string> faces);
-
-// ---- what a stored name tells
-
-enum class NameKind {
-  identity,  // every label in it is made of what the document keeps: the pick may follow it anywhere
-  ordinal,   // some label is a place in a list (or a form no longer made): it only confirms the element at a point
-};
-struct NameReading {
-  NameKind kind = NameKind::identity;
-  // The name with every label taken out: two elements of one family (pieces of one curve, copies of one pattern,
-  // walls of one hole, patches of one form) read the same.
-  std::string family;
-};
-NameReading read_name(std::string_view name);
-
-// How much of a stored name the element under a pick's point must share to be taken for it.
-enum class Confirm {
-  // An ordinal name: every part but its places in lists.
-  places,
-  // An identity nothing carries any more (an element an older version named otherwise, or one an edit reshaped):
-  // also which piece of a curve or a path it is, and where that piece lies on it, since another curve added,
-  // moved or taken away on the same curve reshapes its pieces; never another curve, side, copy or feature.
-  reshaped,
-};
-// Whether the element named `here` can be the one the stored name named, as far as the name tells: every part of
-// `here` is the stored one's (feature ids, roles, sides, curves, regions, copies), except where the stored name
-// holds a place in a list, whose member only the pick's point can confirm; and even there a label that still
-// reads as an older name's place (a grid's first-row copy, a mirror's copy, a sheet feature's one piece) must read
-// as that place. The faces an edge or a vertex lies between are compared as sets.
-bool whole_name_matches(std::string_view stored, std::string_view here, Confirm how = Confirm::places);
 
 }  // namespace korvel::name_of

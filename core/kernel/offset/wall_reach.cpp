@@ -44,8 +44,8 @@
 #include <vector>
 
 #include "kernel/boolean/boolean_ops.h"
+#include "kernel/measure/shape_volume.h"
 #include "kernel/naming/names.h"
-#include "kernel/offset/shape_volume.h"
 #include "kernel/runtime/progress.h"
 
 namespace korvel::kernel {

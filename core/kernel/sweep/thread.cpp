@@ -14,10 +14,10 @@
 
 #include "kernel/base/geometry.h"
 #include "kernel/boolean/boolean_ops.h"
+#include "kernel/measure/shape_volume.h"
 #include "kernel/naming/naming.h"
 #include "kernel/naming/registry.h"
 #include "kernel/occt_thread.h"
-#include "kernel/offset/shape_volume.h"
 #include "kernel/runtime/error_text.h"
 #include "kernel/runtime/guard.h"
 #include "kernel/runtime/progress.h"

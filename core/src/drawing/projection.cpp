@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "common/json/writer.h"
+#include "kernel/naming/name_reading.h"
 #include "kernel/naming/names.h"
 #include "model/limits.h"
 #include "rebuild/apply.h"

@@ -48,6 +48,7 @@ void prune_kernel_caches_to_cached_states() {
     for (const CachedBodies* cache : live.caches) cache->held_bodies(bodies);
   }
   // A state let go meanwhile leaves a handle the kernel no longer has, passed over there; ids are never reused.
+  forget_body_measures();
   keep_face_shares_of(bodies);
   keep_blends_on(bodies);
 }

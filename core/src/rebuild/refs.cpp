@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "geom/plane.h"
+#include "kernel/naming/name_reading.h"
 #include "kernel/naming/names.h"
 #include "occt/refs.h"
 

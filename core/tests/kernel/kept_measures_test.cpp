@@ -6,6 +6,7 @@
 #include <gp_Trsf.hxx>
 #include <gp_Vec.hxx>
 
+#include "kernel/measure/kept_measures.h"
 #include "kernel/measure/measures.h"
 #include "kernel/naming/registry.h"
 #include "kernel/occt.h"

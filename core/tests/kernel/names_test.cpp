@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel/naming/name_reading.h"
 #include "kernel/naming/names.h"
 
 namespace korvel {

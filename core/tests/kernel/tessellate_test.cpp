@@ -26,7 +26,7 @@
 #include <numbers>
 #include <thread>
 
-#include "kernel/base/topology_copy.h"
+#include "kernel/mesh/topology_copy.h"
 #include "kernel/naming/registry.h"
 #include "kernel/occt.h"
 #include "kernel_test.h"

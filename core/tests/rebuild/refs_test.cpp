@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "fixture.h"
+#include "kernel/naming/name_reading.h"
 #include "kernel/naming/names.h"
 #include "kernel/occt.h"
 #include "rebuild/apply.h"

@@ -1,5 +1,5 @@
 // The copy of a shape's topology made by a modification that keeps every geometry and triangulation.
-#include "kernel/base/topology_copy.h"
+#include "kernel/mesh/topology_copy.h"
 
 #include <BRepTools_Modification.hxx>
 #include <BRepTools_Modifier.hxx>

@@ -1,5 +1,5 @@
 // The volume measure of the offset operations and of the thread cut.
-#include "kernel/offset/shape_volume.h"
+#include "kernel/measure/shape_volume.h"
 
 #include <cmath>
 
