@@ -161,7 +161,7 @@ extern "C" int occt_form(int npatches, const int* dims, const double* poles, con
       Handle(FormPatchSurface) surface = new FormPatchSurface(smooth.poles, smooth.uknots, smooth.vknots, smooth.umults,
                                                               smooth.vmults, FormSurfaceInfo{u, v, sharp});
       // Entered before its face is made: a patch whose face fails stays known.
-      form_cache_put(surface, u, v, std::move(sharp));
+      register_form_surface(surface, u, v, std::move(sharp));
       border.surface = surface;
     }
     const double size = poles_box.IsVoid() ? 0 : std::sqrt(poles_box.SquareExtent());

@@ -37,7 +37,7 @@ FormPatchSurface::FormPatchSurface(const TColgp_Array2OfPnt& poles, const TColSt
   kernel_state().forms.note_patch_surface_made();
 }
 
-void form_cache_put(const Handle(Geom_Surface)& surface, int nu, int nv, std::vector<std::uint8_t> flags) {
+void register_form_surface(const Handle(Geom_Surface)& surface, int nu, int nv, std::vector<std::uint8_t> flags) {
   kernel_state().forms.put(surface, FormSurfaceInfo{nu, nv, std::move(flags)});
 }
 

@@ -33,7 +33,7 @@ DEFINE_STANDARD_HANDLE(FormPatchSurface, Geom_BSplineSurface)
 
 // Registers a surface by identity; an existing entry stays as it is. Beyond 30000 entries the
 // oldest are dropped first.
-void form_cache_put(const Handle(Geom_Surface)& surface, int nu, int nv, std::vector<std::uint8_t> flags);
+void register_form_surface(const Handle(Geom_Surface)& surface, int nu, int nv, std::vector<std::uint8_t> flags);
 
 // True when no patch surface is registered and none was ever made: nothing can be a patch face.
 bool form_table_empty();

@@ -1,3 +1,4 @@
+// Faces a builder listed in an order of its own put in one order by where they lie.
 #include "kernel/naming/place_order.h"
 
 #include <BRepGProp.hxx>
