@@ -24,10 +24,10 @@
 #include <optional>
 #include <set>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/result.h"
-#include "dispatcher.h"
 #include "export_model.h"
 #include "frames.h"
 #include "json.h"
@@ -52,6 +52,22 @@ double kernel_time_limit_setting() {
 }
 
 double kernel_overrun_grace(double limit) { return std::clamp(limit / 4, 1.0, 15.0); }
+
+KernelCommandWords kernel_command_words(std::string_view name) {
+  static constexpr std::pair<std::string_view, KernelCommandWords> kWords[] = {
+      {"rebuild", {"rebuilding", "nothing was changed"}},
+      {"project_views", {"projecting the drawing views", "nothing was changed"}},
+      {"export_model",
+       {"exporting", "the file was not written", "this export was given",
+        "export again; should it stop again, close other programs first, as a large part needs much memory",
+        "export again once the computer is less busy, or start Korvel with KORVEL_KERNEL_TIME_LIMIT set to more "
+        "seconds (0: no limit)"}},
+      {"assembly_request", {"serving the assembly request", "nothing was changed"}},
+  };
+  for (const auto& [command, words] : kWords)
+    if (command == name) return words;
+  return {"working", "nothing was changed"};
+}
 
 namespace {
 

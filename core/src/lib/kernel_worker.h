@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host.h"
 
@@ -23,6 +24,16 @@ double kernel_time_limit_setting();
 // How long past the limit an operation that ignores its break may go on before the worker is ended.
 double kernel_overrun_grace(double limit);
 
+// What a kernel command was doing and what became of its call, for the texts of a call the worker could
+// not finish; "working" and "nothing was changed" for any other name.
+struct KernelCommandWords {
+  std::string_view doing, outcome;
+  // What the longer time a call was allowed is ("this export was given"), and how to go on after a worker stopped
+  // or ran past its time (empty: nothing more to say).
+  std::string_view given = "this call was given", again_stopped = {}, again_overran = {};
+};
+KernelCommandWords kernel_command_words(std::string_view name);
+
 // The answers of calls that the worker could not finish.
 // "the geometry kernel stopped while rebuilding; nothing was changed"
 std::string worker_stopped_text(std::string_view command);
@@ -32,6 +43,13 @@ std::string worker_stopped_text(std::string_view command);
 std::string worker_overran_text(std::string_view command, double limit, double allowed = 0);
 // "the geometry kernel could not be started: <reason>"
 std::string worker_start_failed_text(std::string_view reason);
+
+// For a rebuild the host sends again after a worker ended at one of its features: the features that ran past the
+// time limit, and those running when the worker stopped. They fail instead of running.
+struct EndedFeatureIds {
+  std::vector<std::string> overran;
+  std::vector<std::string> crashed;
+};
 
 struct KernelWorkerOptions {
   std::string program = "/proc/self/exe";  // started as `program --kernel-worker 3 ...`

@@ -7,7 +7,8 @@
 #include <variant>
 
 #include "geom/segment_map.h"
-#include "kernel/names.h"
+#include "kernel/naming/name_reading.h"
+#include "kernel/naming/names.h"
 #include "sheet/sheet.h"
 
 namespace korvel {

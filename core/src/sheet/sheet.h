@@ -9,11 +9,10 @@
 #include <vector>
 
 #include "common/result.h"
-#include "kernel/names.h"
+#include "kernel/naming/names.h"
 #include "model/records.h"
 #include "occt/segment.h"
 #include "occt/shape_handle.h"
-#include "sheet/flat_pattern.h"
 
 namespace korvel {
 
@@ -128,19 +127,11 @@ Result<void> build_sheet_cut(SheetState& sheet, const PlaneDef& plane, const std
 // and returns the developed outline; empty with fewer than two rows or two points per row.
 std::vector<Vec2> develop_sheet_rows(const std::vector<std::vector<Vec3>>& rows);
 
-// The flat pattern of the whole sheet: groups laid out in rows, their flat faces projected to an outline,
-// the bend lines and the thickness.
-Result<FlatPattern> develop_flat_pattern(const SheetState& sheet);
-
 // The names of the flat pattern's outline polylines (laid out with the groups' `offsets`), one per polyline, and of
 // its bend lines: each line is named after the sides of the pieces it lies on (several: the seam where they meet),
 // each end after the sides meeting at that corner. A line on no side, or on a loft's outline, has no names.
 std::vector<FlatLineName> name_flat_outline(const SheetState& sheet, const std::vector<Vec2>& offsets,
                                             const std::vector<std::vector<std::array<float, 2>>>& outline);
 FlatLineName name_bend_line(const BendRecord& bend);
-
-// The offset of each group in the flat layout, from each group's box [xmin, ymin, xmax, ymax]; a group
-// without points has an empty box and keeps (0, 0).
-std::vector<Vec2> arrange_flat_groups(const std::vector<std::array<double, 4>>& boxes);
 
 }  // namespace korvel

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "kernel/names.h"
+#include "kernel/naming/name_reading.h"
+#include "kernel/naming/names.h"
 #include "outcome.h"
 #include "rebuild/sheet_rails.h"
 #include "sheet/sheet.h"
