@@ -9,6 +9,7 @@
 #include "geom/segment_map.h"
 #include "kernel/naming/name_reading.h"
 #include "kernel/naming/names.h"
+#include "sheet/flat_pattern.h"
 #include "sheet/sheet.h"
 
 namespace korvel {

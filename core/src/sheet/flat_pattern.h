@@ -21,6 +21,7 @@ struct FlatLineName {
 };
 
 struct SheetState;
+struct BendRecord;
 
 struct BendLine {
   std::array<double, 2> a{0, 0};
@@ -42,6 +43,13 @@ struct FlatPattern {
 // The flat pattern of the whole sheet: groups laid out in rows, their flat faces projected to an outline,
 // the bend lines and the thickness.
 Result<FlatPattern> develop_flat_pattern(const SheetState& sheet);
+
+// The names of the flat pattern's outline polylines (laid out with the groups' `offsets`), one per polyline, and of
+// its bend lines: each line is named after the sides of the pieces it lies on (several: the seam where they meet),
+// each end after the sides meeting at that corner. A line on no side, or on a loft's outline, has no names.
+std::vector<FlatLineName> name_flat_outline(const SheetState& sheet, const std::vector<Vec2>& offsets,
+                                            const std::vector<std::vector<std::array<float, 2>>>& outline);
+FlatLineName name_bend_line(const BendRecord& bend);
 
 // The offset of each group in the flat layout, from each group's box [xmin, ymin, xmax, ymax]; a group
 // without points has an empty box and keeps (0, 0).

@@ -127,11 +127,4 @@ Result<void> build_sheet_cut(SheetState& sheet, const PlaneDef& plane, const std
 // and returns the developed outline; empty with fewer than two rows or two points per row.
 std::vector<Vec2> develop_sheet_rows(const std::vector<std::vector<Vec3>>& rows);
 
-// The names of the flat pattern's outline polylines (laid out with the groups' `offsets`), one per polyline, and of
-// its bend lines: each line is named after the sides of the pieces it lies on (several: the seam where they meet),
-// each end after the sides meeting at that corner. A line on no side, or on a loft's outline, has no names.
-std::vector<FlatLineName> name_flat_outline(const SheetState& sheet, const std::vector<Vec2>& offsets,
-                                            const std::vector<std::vector<std::array<float, 2>>>& outline);
-FlatLineName name_bend_line(const BendRecord& bend);
-
 }  // namespace korvel
