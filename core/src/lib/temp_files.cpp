@@ -351,7 +351,18 @@ void remove_abandoned_temporaries(const TempNames& names) {
 
 void adopt_if_temporary(const std::string& path) {
   if (!is_temporary_name(fs::path(path).filename().string())) return;
-  (void)::removexattr(path.c_str(), kTemporaryMark);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  // A read-only file keeps its mark against anyone's removal: a leftover of a save of a read-only part, or one the
+  // user made read-only. Its owner lifts that for the moment it takes, else a sweep would take the file a tab shows.
+  if (::fremovexattr(fd, kTemporaryMark) != 0 && errno == EACCES) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && ::fchmod(fd, (st.st_mode & 07777) | S_IWUSR) == 0) {
+      (void)::fremovexattr(fd, kTemporaryMark);
+      (void)::fchmod(fd, st.st_mode & 07777);
+    }
+  }
+  ::close(fd);
 }
 
 void remove_stale_temporaries_in(const fs::path& folder, const std::string& extension,

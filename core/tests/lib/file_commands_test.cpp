@@ -8,10 +8,13 @@
 #include <fstream>
 #include <vector>
 
+#include <linux/capability.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "fake_host.h"
@@ -430,6 +433,39 @@ TEST_F(FileCommands, ALeftoverOpenedAsADocumentIsNeverSwept) {
     EXPECT_TRUE(fs::exists(left));
     fs::remove(left);
   }
+}
+
+// Reads `path` as text in a child process that holds no privilege over files (as the user's own program does, where
+// these tests may run as root): true when the read succeeded.
+bool read_as_a_user_would(const std::string& path) {
+  const pid_t child = ::fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct caps[_LINUX_CAPABILITY_U32S_3]{};
+    if (::syscall(SYS_capget, &header, caps) != 0) ::_exit(2);
+    for (auto& c : caps) c.effective = 0;
+    if (::syscall(SYS_capset, &header, caps) != 0) ::_exit(2);
+    ::_exit(load_text(path).ok() ? 0 : 1);
+  }
+  int status = 0;
+  return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Before, a leftover that could not be written (a save of a read-only part leaves one of the part's mode) kept its
+// mark when it was opened, and the next save in the folder removed the file its tab showed as saved.
+TEST_F(FileCommands, AReadOnlyLeftoverOpenedAsADocumentIsNeverSwept) {
+  const std::string left = testing::killed_writers_temporary(p("a.korvel"), "{}", std::chrono::hours(1));
+  ASSERT_FALSE(left.empty());
+  ASSERT_EQ(::chmod(left.c_str(), 0444), 0);
+  ASSERT_TRUE(read_as_a_user_would(left));
+  ASSERT_TRUE(save_text(p("a.korvel"), "{}").ok());
+  ASSERT_TRUE(save_text(p("b.korvel"), "{}").ok());
+  ASSERT_TRUE(fs::exists(left));
+  struct stat st {};
+  ASSERT_EQ(::stat(left.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0444u) << "its mode as it was";
+  EXPECT_EQ(read(left), "{}");
 }
 
 // A finished save leaves no mark behind: the file it wrote is never taken for a temporary, whatever its name.
