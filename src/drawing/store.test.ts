@@ -743,6 +743,51 @@ describe('dimensions on a flat view', () => {
     expect(useStore.getState().message).toBeNull();
   });
 
+  it('is shown detached once the part is rebuilt without sheet metal, never while its result is still to come', async () => {
+    const { d } = placedAcross();
+    const without = { ...useStore.getState().result!, flat: undefined };
+    useStore.setState({ result: without, rebuilding: true });
+    await drawingActions.refresh();
+    expect(D().detached.size).toBe(0);
+    useStore.setState({ result: null, rebuilding: false });
+    await drawingActions.refresh();
+    expect(D().detached.size).toBe(0);
+    expect(useStore.getState().message).toBeNull();
+
+    useStore.setState({ result: without });
+    await drawingActions.refresh();
+    expect([...D().detached]).toEqual([d]);
+    expect(useStore.getState().message?.text).toBe(lostText(1));
+    // the view keeps its last lines, and the dimension its value, drawn detached
+    expect(values()).toEqual(['84.52']);
+  });
+
+  it('follows each result of the part as it lands, telling only what is newly lost', () => {
+    const { d } = placedAcross();
+    const b = () => sheet().dims.find((x) => x.id === d)!.b;
+    withFlat(pattern(30));
+    drawingActions.followFlatPattern();
+    expect(b()).toEqual([94.524, 0]);
+    expect(useStore.getState().message).toBeNull();
+
+    withFlat(pattern(40, false));
+    drawingActions.followFlatPattern();
+    expect([...D().detached]).toEqual([d]);
+    expect(useStore.getState().message?.text).toBe(lostText(1));
+    useStore.setState({ message: null });
+    drawingActions.followFlatPattern();
+    expect(useStore.getState().message).toBeNull();
+    useStore.setState({ result: { ...useStore.getState().result!, flat: undefined } });
+    drawingActions.followFlatPattern();
+    expect(useStore.getState().message).toBeNull();
+    expect(b()).toEqual([94.524, 0]);
+
+    withFlat(pattern(20));
+    drawingActions.followFlatPattern();
+    expect(D().detached.size).toBe(0);
+    expect(b()).toEqual([84.524, 0]);
+  });
+
   it('is shown detached where the sheet no longer names its corner, counted in the message', async () => {
     const { d } = placedAcross();
     withFlat(pattern(30, false));

@@ -15,7 +15,7 @@ import {
   type Orientation,
   type Projection,
 } from '../geom/views';
-import { modelNow, projectionKey, refresh, sameModel } from './projection';
+import { followFlatPattern, modelNow, projectionKey, refresh, sameModel } from './projection';
 import {
   commitSheets,
   currentDrag,
@@ -368,6 +368,7 @@ export const drawingActions = {
   },
 
   refresh,
+  followFlatPattern,
 
   /**
    * The drawing as the file actions (print, PDF, DXF, SVG) take it: the sheets, the active one, the lines

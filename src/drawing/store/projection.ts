@@ -76,10 +76,11 @@ export function lostText(n: number): string {
  * The dimensions of views just projected (flat views just given the latest flat pattern), moved with the model
  * elements they were placed on. This follows the model and is no step of the drawing's own history: an undo of the
  * model moves them back the same way. A dimension whose element is gone keeps its points, is marked detached and
- * counted in one message. On the views of `refused` (their projection was refused) no element is found: every
- * dimension placed on one is detached.
+ * counted in one message (with `newlyLost`, only those not detached before). On the views of `refused` (their
+ * projection was refused, or the part has no flat pattern left for them) no element is found: every dimension placed
+ * on one is detached.
  */
-function followDims(viewIds: readonly string[], refused: readonly string[] = []): void {
+function followDims(viewIds: readonly string[], refused: readonly string[] = [], newlyLost = false): void {
   const s = get();
   const ids = new Set([...viewIds, ...refused]);
   const none = new Set(refused);
@@ -92,8 +93,8 @@ function followDims(viewIds: readonly string[], refused: readonly string[] = [])
       if (!ids.has(d.view)) return d;
       const followed = followDim(d, none.has(d.view) ? [] : (s.lines[d.view] ?? []));
       if (followed.lost) {
+        if (!newlyLost || !detached.has(d.id)) lost++;
         detached.add(d.id);
-        lost++;
       } else {
         detached.delete(d.id);
       }
@@ -107,6 +108,42 @@ function followDims(viewIds: readonly string[], refused: readonly string[] = [])
   set(changed ? { sheets, detached } : { detached });
   if (changed) part().setSideSaved('drawings', false);
   if (lost) toast(lostText(lost));
+}
+
+/** Gives the flat views `ids` the latest flat pattern's lines; false when the part's result holds none. */
+function giveFlatLines(ids: readonly string[]): boolean {
+  const lines = flatLines();
+  if (!lines) return false;
+  const from = modelNow();
+  set({
+    lines: { ...get().lines, ...Object.fromEntries(ids.map((id) => [id, lines])) },
+    projectedFrom: { ...get().projectedFrom, ...Object.fromEntries(ids.map((id) => [id, from])) },
+  });
+  return true;
+}
+
+/**
+ * Whether the part, rebuilt as it stands, has no flat pattern: not while its first result or a newer one is still to
+ * come, nor while a command's preview is shown.
+ */
+function flatPatternGone(): boolean {
+  const p = part();
+  return !!p.result && !p.result.flat && !p.rebuilding && !p.previewing;
+}
+
+/**
+ * Mended: a flat view showed the pattern of the part's result when it was shown, and a result landing later (the
+ * flange edited just before the drawing was opened) never reached it or its dimensions. Each result of the part's
+ * own rebuilds gives the flat views already drawn its pattern, and their dimensions follow it; one that has no
+ * pattern detaches them. Only dimensions newly lost are told: a result comes with every rebuild.
+ */
+export function followFlatPattern(): void {
+  const s = get();
+  const shown = s.sheets.flatMap((sheet) => sheet.views.filter((v) => v.kind === 'flat' && s.lines[v.id]));
+  if (!shown.length) return;
+  const ids = shown.map((v) => v.id);
+  if (giveFlatLines(ids)) followDims(ids, [], true);
+  else if (flatPatternGone()) followDims([], ids, true);
 }
 
 export function modelNow(): ModelState {
@@ -132,26 +169,21 @@ export async function refresh(ids?: string[], sheetIndex?: number): Promise<void
   // the latest flat pattern at once; their dimensions follow it with the model views', counted in one message.
   const flat = views.filter((v) => v.kind === 'flat').map((v) => v.id);
   const flatLanded: string[] = [];
+  // a part rebuilt without any sheet metal: the flat views keep their last lines, which no dimension may trust
+  const flatGone: string[] = [];
   if (flat.length) {
-    const lines = flatLines();
-    const from = modelNow();
-    if (lines) {
-      set({
-        lines: { ...get().lines, ...Object.fromEntries(flat.map((id) => [id, lines])) },
-        projectedFrom: { ...get().projectedFrom, ...Object.fromEntries(flat.map((id) => [id, from])) },
-      });
-      flatLanded.push(...flat);
-    }
+    if (giveFlatLines(flat)) flatLanded.push(...flat);
+    else if (flatPatternGone()) flatGone.push(...flat);
   }
   const model = views.filter((v) => v.kind !== 'flat');
   if (!model.length) {
-    followDims(flatLanded);
+    followDims(flatLanded, flatGone);
     return;
   }
   const requests = model.map(requestOf);
   const assembly = drawingExtras().project?.(requests) ?? null;
   if (!assembly && !hasKernel()) {
-    followDims(flatLanded);
+    followDims(flatLanded, flatGone);
     toast('Drawing views need the desktop app (kernel)');
     return;
   }
@@ -185,15 +217,12 @@ export async function refresh(ids?: string[], sheetIndex?: number): Promise<void
       lines: next,
       projectedFrom: { ...get().projectedFrom, ...Object.fromEntries(landed.map((id) => [id, from])) },
     });
-    followDims([...flatLanded, ...landed]);
+    followDims([...flatLanded, ...landed], flatGone);
     // a view that failed is why its dimensions were lost: its text is the one left showing
     failed.forEach(toast);
   } catch (e) {
     // Mended: a refused projection confirmed nothing, yet every dimension read as attached
-    followDims(
-      flatLanded,
-      asked.filter(current).map((a) => a.id),
-    );
+    followDims(flatLanded, [...flatGone, ...asked.filter(current).map((a) => a.id)]);
     toast(`Projection failed: ${errorText(e)}`);
   } finally {
     const projecting = new Set(get().projecting);
