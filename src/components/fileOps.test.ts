@@ -10,17 +10,8 @@ import { closeTab, followActiveDocument, freshDoc, newTab, resetDocs, switchTab,
 import { useMesh } from '../mesh/store';
 import { cube } from '../mesh/ops/testMeshes';
 import { drawingActions, drawingUndo } from '../drawing/store';
-import {
-  IMPORT_FILTERS,
-  closeWindow,
-  exportAs,
-  exportColors,
-  exportingProgress,
-  importStep,
-  OPEN_PROGRESS_MS,
-  openPathInTab,
-  saveDoc,
-} from './fileOps';
+import { IMPORT_FILTERS, closeWindow, exportAs, exportColors, importStep, openPathInTab, saveDoc } from './fileOps';
+import { exportingProgress, OPEN_PROGRESS_MS } from './progressLine';
 import { registerFiles } from './files';
 import { modelTab } from './partModeller/tabs';
 import type { Btn } from '../environments/ribbon';

@@ -10,7 +10,6 @@ import {
   convertInventor,
   fileStamp,
   hasKernel,
-  listen,
   loadText,
   openDialog,
   saveBase64,
@@ -49,6 +48,7 @@ import type { DocumentData } from '../model/types';
 import { grouped } from '../model/units';
 import { errorText } from '../lib/errors';
 import { baseName, lastPathComponent } from '../lib/paths';
+import { exportingProgress, progressLine } from './progressLine';
 
 export const OPEN_FILTERS: DialogFilter[] = [
   { name: 'Korvel Part, Assembly or Inventor file', extensions: ['korvel', 'korasm', 'ipt', 'iam', 'IPT', 'IAM'] },
@@ -87,45 +87,7 @@ const onePath = (answer: unknown): string | null => (typeof answer === 'string' 
 
 const files: FileCommands = { loadText, saveText, readPart: readPartFileAt };
 
-/** How long an open runs before it says how far it is: a quick one shows nothing. */
-export const OPEN_PROGRESS_MS = 300;
-/** How often the status line is told again while an open runs, so it never times out meanwhile. */
-const OPEN_PROGRESS_EVERY_MS = 1000;
-
 const MB = 1024 * 1024;
-
-/**
- * The status line while a long file operation runs: `initial` once it has run a moment, told again every second
- * so that it never times out, and each later text as the operation goes on. A message the user is shown
- * meanwhile is left alone; the line is cleared when the operation ends, unless it says something else.
- */
-function progressLine(initial: string): { set(text: string): void; done(): void } {
-  let text = initial;
-  let ours: unknown = null;
-  const show = () => {
-    const now = useStore.getState().message;
-    if (now !== null && now !== ours) return;
-    toast(text);
-    ours = useStore.getState().message;
-  };
-  let every: ReturnType<typeof setInterval> | undefined;
-  const start = setTimeout(() => {
-    show();
-    every = setInterval(show, OPEN_PROGRESS_EVERY_MS);
-  }, OPEN_PROGRESS_MS);
-  return {
-    set(next) {
-      if (next === text) return;
-      text = next;
-      if (every !== undefined) show();
-    },
-    done() {
-      clearTimeout(start);
-      clearInterval(every);
-      if (ours !== null && useStore.getState().message === ours) useStore.getState().clearMessage();
-    },
-  };
-}
 
 /**
  * The status line while a file opens: "Opening NAME… 42 %" as its bytes arrive (their count without a
@@ -144,47 +106,6 @@ function openingProgress(name: string): { arrived(bytes: number, total: number |
       );
     },
     done: line.done,
-  };
-}
-
-/** A step of a kernel call as the core tells the page ("kernel-progress"). */
-interface KernelStep {
-  command?: string;
-  path?: string;
-  step?: string;
-  allowed?: number;
-}
-
-/**
- * The status line while a part is exported to `path`: how long it has run, and what the core does meanwhile:
- * "Exporting NAME… rebuilding the part · 12 s", then "Exporting NAME… writing the file · 40 s of up to 240 s".
- */
-export function exportingProgress(name: string, path: string): { done(): void } {
-  const started = Date.now();
-  let step: KernelStep = {};
-  const text = () => {
-    const s = Math.round((Date.now() - started) / 1000);
-    const doing =
-      step.step === 'writing'
-        ? ` writing the file · ${s} s${step.allowed ? ` of up to ${step.allowed} s` : ''}`
-        : step.step === 'rebuilding'
-          ? ` rebuilding the part · ${s} s`
-          : ` ${s} s`;
-    return `Exporting ${name}…${doing}`;
-  };
-  const line = progressLine(text());
-  const off = listen<KernelStep>('kernel-progress', (p) => {
-    if (p?.command !== 'export_model' || p.path !== path) return;
-    step = p;
-    line.set(text());
-  });
-  const every = setInterval(() => line.set(text()), OPEN_PROGRESS_EVERY_MS);
-  return {
-    done() {
-      clearInterval(every);
-      off();
-      line.done();
-    },
   };
 }
 
