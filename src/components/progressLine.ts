@@ -49,10 +49,11 @@ interface KernelStep {
 }
 
 /**
- * The status line while a part is exported to `path`: how long it has run, and what the core does meanwhile:
- * "Exporting NAME… rebuilding the part · 12 s", then "Exporting NAME… writing the file · 40 s of up to 240 s".
+ * The status line while a part (or an assembly, by `command`) is exported to `path`: how long it has run, and what
+ * the core does meanwhile: "Exporting NAME… rebuilding the part · 12 s", then "Exporting NAME… writing the file ·
+ * 40 s of up to 240 s".
  */
-export function exportingProgress(name: string, path: string): { done(): void } {
+export function exportingProgress(name: string, path: string, command = 'export_model'): { done(): void } {
   const started = Date.now();
   let step: KernelStep = {};
   const text = () => {
@@ -67,7 +68,7 @@ export function exportingProgress(name: string, path: string): { done(): void } 
   };
   const line = progressLine(text());
   const off = listen<KernelStep>('kernel-progress', (p) => {
-    if (p?.command !== 'export_model' || p.path !== path) return;
+    if (p?.command !== command || p.path !== path) return;
     step = p;
     line.set(text());
   });

@@ -62,7 +62,13 @@ KernelCommandWords kernel_command_words(std::string_view name) {
         "export again; should it stop again, close other programs first, as a large part needs much memory",
         "export again once the computer is less busy, or start Korvel with KORVEL_KERNEL_TIME_LIMIT set to more "
         "seconds (0: no limit)"}},
-      {"assembly_request", {"serving the assembly request", "nothing was changed"}},
+      {"assembly_request",
+       {"serving the assembly request",
+        "nothing was changed",
+        "this request was given",
+        {},
+        "try again once the computer is less busy, or start Korvel with KORVEL_KERNEL_TIME_LIMIT set to more seconds "
+        "(0: no limit)"}},
   };
   for (const auto& [command, words] : kWords)
     if (command == name) return words;
@@ -487,7 +493,7 @@ struct KernelWorker::State : std::enable_shared_from_this<State> {
     std::vector<Pending> suspects;  // sent again one at a time
     for (auto& [id, p] : orphans) {
       // A half-written export leaves its temporary file behind: nobody else will remove it.
-      if (p.command == "export_model") remove_export_leftovers(*p.args);
+      remove_export_leftovers(p.command, *p.args);
       // Written by this thread alone, while it read the worker's frames.
       const auto reported = gen->overran.find(id);
       OrphanFacts facts;

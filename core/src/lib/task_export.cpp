@@ -109,13 +109,26 @@ int write_fault(int fd) {
 
 }  // namespace
 
-void remove_export_leftovers(const std::string& args_json) {
-  auto args = json::parse_value(args_json);
-  const Value* path = args ? json_member(*args, "path") : nullptr;
-  if (!path || path->type != Value::Type::String || path->s.empty()) return;
-  if (!path_to_cstring(path->s)) return;
+namespace {
+
+// The text at `key` of the JSON object `json`; empty where there is none.
+std::string text_member(std::string_view json, const char* key) {
+  auto v = json::parse_value(json);
+  const Value* member = v ? json_member(*v, key) : nullptr;
+  return member && member->type == Value::Type::String ? member->s : std::string();
+}
+
+}  // namespace
+
+void remove_export_leftovers(std::string_view command, const std::string& args_json) {
+  std::string path;
+  if (command == "export_model")
+    path = text_member(args_json, "path");
+  else if (command == "assembly_request" && text_member(args_json, "kind") == "export")
+    path = text_member(text_member(args_json, "body"), "path");
+  if (path.empty() || !path_to_cstring(path)) return;
   int err = 0;
-  const std::string target = save_target(path->s, err);
+  const std::string target = save_target(path, err);
   if (!target.empty()) remove_abandoned_temporaries(TempNames(fs::path(target)));
 }
 
@@ -180,10 +193,11 @@ Result<ExportBodies> bodies_with_shape(std::span<const ShapeHandle> all, std::ve
   return out;
 }
 
-// What the page is shown of the step an export takes: its file, the step, and the seconds the step may run.
-std::string export_step(const std::string& path, std::string_view step, double allowed = 0) {
-  std::string out =
-      R"({"command":"export_model","path":)" + json_quote(path) + R"(,"step":)" + json_quote(std::string(step));
+// What the page is shown of the step an export takes: the command, its file, the step, and the seconds the step
+// may run.
+std::string export_step(std::string_view command, const std::string& path, std::string_view step, double allowed = 0) {
+  std::string out = R"({"command":)" + json_quote(std::string(command)) + R"(,"path":)" + json_quote(path) +
+                    R"(,"step":)" + json_quote(std::string(step));
   if (allowed > 0) out += R"(,"allowed":)" + shortest_number(allowed);
   return out + "}";
 }
@@ -195,12 +209,30 @@ double export_time_allowed(double limit, double shape_bytes) {
   return limit + std::ceil(std::max(0.0, shape_bytes) / kExportBytesPerSecond);
 }
 
+void tell_export_rebuilding(std::string_view command, const std::string& path) {
+  report_call_progress("rebuilding", export_step(command, path, "rebuilding"));
+}
+
+// Mended: a large part's export was cut by the rebuild's time limit, which a busy machine's writing outran. Its
+// writing may take as long as its size needs; the page is told how long.
+double shapes_memory(std::span<const ShapeHandle> bodies) {
+  double bytes = 0;
+  for (const ShapeHandle& body : bodies) bytes += shape_memory(body);
+  return bytes;
+}
+
+CallAllowance start_export_writing(std::string_view command, const std::string& path, double shape_bytes) {
+  const double allowed = export_time_allowed(kernel_time_limit(), shape_bytes);
+  report_call_progress("writing", export_step(command, path, "writing", allowed));
+  return CallAllowance(allowed);
+}
+
 Result<void> export_model_task(ExportArgs args) {
   // A path no file can have is refused before the part is rebuilt for it.
   if (auto checked = path_to_cstring(args.path); !checked) return std::move(checked).take_error();
   auto doc = document_from_json(args.doc);
   if (!doc) return fail("document error: " + doc.error());
-  report_call_progress("rebuilding", export_step(args.path, "rebuilding"));
+  tell_export_rebuilding("export_model", args.path);
   // Dropping the output releases every body, on every path below.
   const RebuildOutput built = rebuild_document(*doc, 0);
   if (built.bodies.empty()) return fail("nothing to export");
@@ -210,13 +242,7 @@ Result<void> export_model_task(ExportArgs args) {
   const std::vector<ShapeHandle>& bodies = kept->bodies;
   const std::vector<std::string>& names = kept->names;
   const std::string part_name = export_part_name(args.name);
-  // Mended: a large part's export was cut by the rebuild's time limit, which a busy machine's writing outran. Its
-  // writing may take as long as its size needs; the page is told how long.
-  double bytes = 0;
-  for (const ShapeHandle& body : bodies) bytes += shape_memory(body);
-  const double allowed = export_time_allowed(kernel_time_limit(), bytes);
-  report_call_progress("writing", export_step(args.path, "writing", allowed));
-  const CallAllowance longer(allowed);
+  const CallAllowance longer = start_export_writing("export_model", args.path, shapes_memory(bodies));
   hold_step_for_test();
 
   if (args.format == "step" || args.format == "iges") {

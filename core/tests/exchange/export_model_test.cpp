@@ -344,19 +344,38 @@ TEST(AtomicWrite, AKilledExportsTemporaryIsSweptAndNothingElse) {
   EXPECT_EQ(testing::file_text(path), "new");
 }
 
-// The host removes what a worker that died while exporting left, at once and whatever its age; a user's file of the
-// same shape stays.
+// The host removes what a worker that died while exporting (a part, or an assembly's STEP file) left, at once and
+// whatever its age; a user's file of the same shape stays, and so does what another call's arguments name.
 TEST(AtomicWrite, LeftoversOfAnExportWhoseWorkerDiedAreRemoved) {
   TempDir dir;
-  const std::string left = testing::killed_writers_temporary(dir.file("part.step"), "half");
-  ASSERT_FALSE(left.empty());
+  const std::string path = json_quote(dir.file("part.step"));
+  const std::string assembly = R"({"parts":[],"insts":[],"path":)" + path + "}";
+  struct Call {
+    const char* command;
+    std::string args;
+    bool removes;
+  };
+  const Call calls[] = {
+      {"export_model", R"({"doc":"{}","path":)" + path + R"(,"format":"step"})", true},
+      {"assembly_request", R"({"kind":"export","body":)" + json_quote(assembly) + "}", true},
+      {"assembly_request", R"({"kind":"project","body":)" + json_quote(assembly) + "}", false},
+      {"rebuild", R"({"doc":"{}","path":)" + path + "}", false},
+  };
   std::ofstream(dir.file(".part.korvel-tmp-Ab12Cd.step")) << "the user's";
   std::ofstream(dir.file("part.step")) << "the user's file";
-  remove_export_leftovers(R"({"doc":"{}","path":)" + json_quote(dir.file("part.step")) + R"(,"format":"step"})");
-  EXPECT_FALSE(fs::exists(left));
-  EXPECT_TRUE(fs::exists(dir.file(".part.korvel-tmp-Ab12Cd.step")));
-  EXPECT_EQ(testing::file_text(dir.file("part.step")), "the user's file");
-  for (const char* args : {"", "[", R"({"path":1})", R"({"path":""})"}) remove_export_leftovers(args);  // no crash
+  for (const Call& call : calls) {
+    SCOPED_TRACE(call.args);
+    const std::string left = testing::killed_writers_temporary(dir.file("part.step"), "half");
+    ASSERT_FALSE(left.empty());
+    remove_export_leftovers(call.command, call.args);
+    EXPECT_EQ(fs::exists(left), !call.removes);
+    EXPECT_TRUE(fs::exists(dir.file(".part.korvel-tmp-Ab12Cd.step")));
+    EXPECT_EQ(testing::file_text(dir.file("part.step")), "the user's file");
+    fs::remove(left);
+  }
+  for (const char* command : {"export_model", "assembly_request"})
+    for (const char* args : {"", "[", R"({"path":1})", R"({"path":""})", R"({"kind":"export","body":"["})"})
+      remove_export_leftovers(command, args);  // no crash
 }
 
 // Replacing the link by a new file would cut the user's link to the file it names.

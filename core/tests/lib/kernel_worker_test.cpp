@@ -226,10 +226,19 @@ std::string export_args(const std::string& doc, const std::string& path, const s
          json_quote(fault) + "}";
 }
 
+// The arguments of an assembly's STEP export of the part `doc` placed twice, with the test fault `fault`.
+std::string assembly_export_args(const std::string& doc, const std::string& path, const std::string& fault) {
+  const std::string placed = "[1,0,0,0,0,1,0,0,0,0,1,0]";
+  const std::string req = R"({"parts":[{"doc":)" + json_quote(doc) + R"(,"name":"Scan"}],"insts":[{"part":0,"m":)" +
+                          placed + R"(},{"part":0,"m":)" + placed + R"(}],"name":"Rig","path":)" + json_quote(path) +
+                          "}";
+  return R"({"kind":"export","body":)" + json_quote(req) + R"(,"__fault":)" + json_quote(fault) + "}";
+}
+
 // The issue's row: a large scan's export was killed at the kernel's time limit on a busy machine, when it would have
 // finished. Its writing, held past the limit and the grace after it (as a busy machine's slow writing would be), is
 // given the time its size needs: the file is written, and the page was told the steps and how long the writing may
-// take.
+// take. An assembly's STEP export of it is given the same.
 TEST(KernelWorker, AnExportsWritingIsGivenTheTimeItsSizeNeedsAndItsStepsAreTold) {
   const double limit = 2;  // the watchdog ends an operation 1 s past it
   const std::string doc = testing::mesh_document(testing::kMeshSolidFeature, testing::sphere_mesh(20));
@@ -241,47 +250,64 @@ TEST(KernelWorker, AnExportsWritingIsGivenTheTimeItsSizeNeedsAndItsStepsAreTold)
   }
   const double allowed = export_time_allowed(limit, bytes);
   ASSERT_GT(allowed, limit + 4 + 1) << "the scan must be large enough to be given the time held";
-  TempFolder folder;
-  const std::string path = folder.path() + "/scan.step";
-  KernelWorker worker(with_hooks(limit));
-  Steps steps;
-  auto answered = std::make_shared<std::promise<Reply>>();
-  worker.call(
-      "export_model", export_args(doc, path, "slow_write@4"),
-      [answered](Reply r) { answered->set_value(testing::flat_reply(std::move(r))); }, steps.progress());
-  Reply r = answered->get_future().get();
-  EXPECT_EQ(r.kind, Reply::Kind::Json) << r.body;
-  EXPECT_TRUE(std::filesystem::exists(path));
-  std::lock_guard lock(steps.mutex);
-  ASSERT_EQ(steps.told.size(), 2u);
-  EXPECT_EQ(steps.told[0].first, "rebuilding");
-  EXPECT_EQ(steps.told[0].second,
-            R"({"command":"export_model","path":)" + json_quote(path) + R"(,"step":"rebuilding"})");
-  EXPECT_EQ(steps.told[1].first, "writing");
-  EXPECT_EQ(steps.told[1].second, R"({"command":"export_model","path":)" + json_quote(path) +
-                                      R"(,"step":"writing","allowed":)" + shortest_number(allowed) + "}");
+  struct Case {
+    const char* command;
+    std::string (*args)(const std::string&, const std::string&, const std::string&);
+  };
+  for (const Case& c : {Case{"export_model", export_args}, Case{"assembly_request", assembly_export_args}}) {
+    SCOPED_TRACE(c.command);
+    TempFolder folder;
+    const std::string path = folder.path() + "/scan.step";
+    KernelWorker worker(with_hooks(limit));
+    Steps steps;
+    auto answered = std::make_shared<std::promise<Reply>>();
+    worker.call(
+        c.command, c.args(doc, path, "slow_write@4"),
+        [answered](Reply r) { answered->set_value(testing::flat_reply(std::move(r))); }, steps.progress());
+    Reply r = answered->get_future().get();
+    EXPECT_EQ(r.kind, Reply::Kind::Json) << r.body;
+    EXPECT_TRUE(std::filesystem::exists(path));
+    const std::string told = R"({"command":")" + std::string(c.command) + R"(","path":)" + json_quote(path);
+    std::lock_guard lock(steps.mutex);
+    ASSERT_EQ(steps.told.size(), 2u);
+    EXPECT_EQ(steps.told[0].first, "rebuilding");
+    EXPECT_EQ(steps.told[0].second, told + R"(,"step":"rebuilding"})");
+    EXPECT_EQ(steps.told[1].first, "writing");
+    EXPECT_EQ(steps.told[1].second, told + R"(,"step":"writing","allowed":)" + shortest_number(allowed) + "}");
+  }
 }
 
 // A small part's writing held as long is a runaway: the worker is ended at its time and the next serves; the
-// answer says what the export was given and how to go on, and no file or temporary file stays.
+// answer says what the export was given and how to go on, and no file or temporary file stays. So for an assembly's.
 TEST(KernelWorker, AnExportOutlastingItsTimeIsStoppedAndSaysHowToGoOn) {
   const double limit = 2;
-  TempFolder folder;
-  const std::string path = folder.path() + "/box.step";
-  KernelWorker worker(with_hooks(limit));
-  Reply r = call(worker, "export_model", export_args(kBox, path, "slow_write@30"));
-  EXPECT_EQ(r.kind, Reply::Kind::Error);
-  EXPECT_EQ(r.body, worker_overran_text("export_model", limit, export_time_allowed(limit, 0) + 1));
-  EXPECT_EQ(
-      r.body.rfind("the geometry kernel ran past the 3 s this export was given (longer than the time limit of 2 s, "
-                   "for its size) while exporting and was restarted; the file was not written: export again once "
-                   "the computer is less busy, or start Korvel with KORVEL_KERNEL_TIME_LIMIT set to more seconds "
-                   "(0: no limit)",
-                   0),
-      0u)
-      << r.body;
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 0);
-  expect_box_rebuilds(worker);
+  struct Case {
+    const char* command;
+    std::string (*args)(const std::string&, const std::string&, const std::string&);
+    const char* said;
+  };
+  const Case cases[] = {
+      {"export_model", export_args,
+       "the geometry kernel ran past the 3 s this export was given (longer than the time limit of 2 s, for its size) "
+       "while exporting and was restarted; the file was not written: export again once the computer is less busy, or "
+       "start Korvel with KORVEL_KERNEL_TIME_LIMIT set to more seconds (0: no limit)"},
+      {"assembly_request", assembly_export_args,
+       "the geometry kernel ran past the 3 s this request was given (longer than the time limit of 2 s, for its size) "
+       "while serving the assembly request and was restarted; nothing was changed: try again once the computer is "
+       "less busy, or start Korvel with KORVEL_KERNEL_TIME_LIMIT set to more seconds (0: no limit)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    TempFolder folder;
+    const std::string path = folder.path() + "/box.step";
+    KernelWorker worker(with_hooks(limit));
+    Reply r = call(worker, c.command, c.args(kBox, path, "slow_write@30"));
+    EXPECT_EQ(r.kind, Reply::Kind::Error);
+    EXPECT_EQ(r.body, worker_overran_text(c.command, limit, export_time_allowed(limit, 0) + 1));
+    EXPECT_EQ(r.body.rfind(c.said, 0), 0u) << r.body;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 0);
+    expect_box_rebuilds(worker);
+  }
 }
 
 TEST(KernelWorker, AnExportIsGivenItsTimeLimitAndOneSecondMorePerQuarterMegabyteOfShape) {
