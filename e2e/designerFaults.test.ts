@@ -1,20 +1,43 @@
 // Faults a designer met, in Debian's chromium against `korvel --serve`: a save took other files of the folder that
 // only looked like its temporaries; the file keys did nothing from a text field; an export onto a hard link of an
 // open part closed that part's tab; a title block kept the part's old name; a dimension on a flat pattern never
-// followed the flange it measured.
+// followed the flange it measured; a dimension's value overprinted a view's label and a section letter in the PDF.
 import { execFileSync } from 'node:child_process';
-import { existsSync, linkSync, mkdtempSync, readFileSync, rmSync, statSync, utimesSync, writeFileSync } from 'node:fs';
+import {
+  existsSync,
+  linkSync,
+  lstatSync,
+  mkdtempSync,
+  readFileSync,
+  readlinkSync,
+  rmSync,
+  statSync,
+  symlinkSync,
+  utimesSync,
+  writeFileSync,
+} from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { BrowserContext, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { DETACHED_COLOUR } from '../src/drawing/writers/sheet';
+import { FRONT, SECTION } from '../src/drawing/writers/sheetFixture';
+import { partFileText } from '../src/model/partFile';
+import { useStore } from '../src/model/store';
 import type { DrawingSheet, Feature } from '../src/model/types';
 import { extrudedPartText, extrudedRectangle, rectangleSketch } from './parts';
-import { dxfDimTexts, shown, tabs } from './pageFiles';
+import { dxfDimTextColours, dxfDimTexts, shown, tabs } from './pageFiles';
 import { questions, servedPage, until, type Served } from './shellHarness';
 
 const run = (cmd: string, args: string[]) => execFileSync(cmd, args, { encoding: 'utf8' });
 const hourAgo = () => new Date(Date.now() - 3600_000);
+/** Gives `path` the mark a save's temporary file carries while it is written: what a killed save leaves. */
+const markAsLeftover = (path: string) =>
+  run('/usr/bin/python3', [
+    '-c',
+    "import os,sys\nos.setxattr(sys.argv[1], 'user.korvel.temporary', b'save in progress')",
+    path,
+  ]);
 
 /** A new part in a tab of its own, as the New dialog makes it, holding `features`. */
 async function newPartTab(page: Page, features: Feature[]): Promise<void> {
@@ -49,6 +72,11 @@ describe('files a designer keeps beside the parts', () => {
   let context: BrowserContext;
   let page: Page;
   let asked: string[];
+  // a killed save's own leftover of a.korvel, open in no tab: the one file the saves may take
+  const abandoned = join(dir, '.a.korvel-tmp-Qq1234.korvel');
+  // a link of the temporary shape to the notes, and a killed export's leftover of another extension, an hour old
+  const link = join(dir, '.a.korvel-tmp-Ln4567.korvel');
+  const otherExtension = join(dir, '.a.korvel-tmp-Zz9876.step');
   const leftoverText = extrudedPartText('a leftover', 12);
   const olderText = extrudedPartText('an older part', 7);
 
@@ -56,7 +84,12 @@ describe('files a designer keeps beside the parts', () => {
     writeFileSync(leftover, leftoverText);
     writeFileSync(notes, 'my notes');
     writeFileSync(olderPart, olderText);
-    for (const f of [notes, olderPart]) utimesSync(f, hourAgo(), hourAgo());
+    writeFileSync(abandoned, 'half a part');
+    writeFileSync(otherExtension, 'half a STEP file');
+    symlinkSync(notes, link);
+    // the part in the tab is a killed save's leftover too, marked as one until it is opened
+    for (const f of [leftover, abandoned, otherExtension]) markAsLeftover(f);
+    for (const f of [notes, olderPart, otherExtension]) utimesSync(f, hourAgo(), hourAgo());
     // the dialogs and questions in the order the tests meet them
     const answers = [leftover, a, refused, b, bracket, a, linked, 'yes'];
     ({ served, context, page } = await servedPage(
@@ -99,6 +132,10 @@ describe('files a designer keeps beside the parts', () => {
     expect(readFileSync(leftover, 'utf8')).toBe(leftoverText);
     expect(readFileSync(notes, 'utf8')).toBe('my notes');
     expect(readFileSync(olderPart, 'utf8')).toBe(olderText);
+    expect(readFileSync(otherExtension, 'utf8')).toBe('half a STEP file');
+    expect([lstatSync(link).isSymbolicLink(), readlinkSync(link)]).toEqual([true, notes]);
+    // the sweep itself still works: the leftover nobody opened went with the save of its part
+    expect(existsSync(abandoned)).toBe(false);
     expect(await tabs(page)).toEqual(['a leftover', 'a', 'b']);
     await page.locator('.topbar .doc-tab').first().locator('.name').click();
     expect(await shown(page)).toMatchObject({ path: leftover, dirty: false });
@@ -180,6 +217,7 @@ describe('files a designer keeps beside the parts', () => {
 describe('a dimension on a flat pattern', () => {
   const dir = mkdtempSync(join(tmpdir(), 'korvel-flat-dims-'));
   const out = { pdf: join(dir, 'flat.pdf'), svg: join(dir, 'flat.svg'), dxf: join(dir, 'flat.dxf') };
+  const gone = { pdf: join(dir, 'gone.pdf'), svg: join(dir, 'gone.svg'), dxf: join(dir, 'gone.dxf') };
   let served: Served;
   let context: BrowserContext;
   let page: Page;
@@ -207,7 +245,7 @@ describe('a dimension on a flat pattern', () => {
   beforeAll(async () => {
     ({ served, context, page } = await servedPage(
       dir,
-      [out.pdf, out.svg, out.dxf].flatMap((x) => ['--dialog-answer', x]),
+      [out.pdf, out.svg, out.dxf, gone.pdf, gone.svg, gone.dxf].flatMap((x) => ['--dialog-answer', x]),
     ));
   }, 120_000);
 
@@ -292,5 +330,132 @@ describe('a dimension on a flat pattern', () => {
     expect(svg).not.toContain('>84.52<');
     expect(dxfDimTexts(out.dxf)).toEqual(['94.52']);
     run('pdftoppm', ['-r', '100', '-png', '-singlefile', out.pdf, 'build/e2e-flat-dims-pdf']);
+  }, 300_000);
+
+  /** Changes the part's features as `edit` says and shows the drawing at once, before the rebuild answers. */
+  async function editThenDrawing(edit: 'flange 40' | 'no sheet metal'): Promise<void> {
+    await page.evaluate((what) => {
+      const s = window.__korvelStore!.getState();
+      s.setEnv('model');
+      s.commit(
+        s.features.map((x) => {
+          if (what === 'flange 40') return x.id === 'fl1' ? ({ ...x, length: 40 } as typeof x) : x;
+          return x.type === 'sketch' ? x : { ...x, suppressed: true };
+        }),
+      );
+      s.setEnv('drawing');
+    }, edit);
+  }
+
+  // A flat view showed the pattern of the result it was drawn from: a rebuild that answered after the drawing opened
+  // never reached it, and a part left without sheet metal kept the last pattern's dimension as if attached.
+  it('follows a rebuild that answers after the drawing opened, and is shown detached once the sheet metal is gone', async () => {
+    await editThenDrawing('flange 40');
+    await until(async () => (await values()).some((v) => v.startsWith('104.52 ')), 'the late rebuild followed', 1200);
+    expect(await values()).toHaveLength(1);
+    expect(await values()).not.toContain(`104.52 ${DETACHED_COLOUR}`);
+
+    await editThenDrawing('no sheet metal');
+    await until(
+      async () => (await message()) === '1 dimension lost its geometry in the model and stays where it was',
+      'the detached dimension told',
+      1200,
+    );
+    expect(await values()).toEqual([`104.52 ${DETACHED_COLOUR}`]);
+    await page.screenshot({ path: 'build/e2e-flat-dims-detached.png' });
+    await exportAs('PDF', 'SVG', 'DXF');
+    expect(run('pdftotext', ['-raw', gone.pdf, '-'])).toMatch(/104\.52\s*!/);
+    expect(readFileSync(gone.pdf, 'latin1')).toMatch(
+      /0\.898 0\.282 0\.302 rg\nBT \/F1 [\d.]+ Tf [\d.]+ [\d.]+ Td \(104\.52\) Tj/,
+    );
+    const svg = readFileSync(gone.svg, 'utf8');
+    expect(svg).toContain(`fill="${DETACHED_COLOUR}">104.52<`);
+    expect(svg).toContain(`fill="${DETACHED_COLOUR}">!<`);
+    expect(dxfDimTextColours(gone.dxf)).toEqual([
+      ['!', 1],
+      ['104.52', 1],
+    ]);
+  }, 300_000);
+});
+
+// The issue's row: in the drawing's PDF a dimension's value overprinted the view's label and the section letter under
+// it. The sheet as a file holds it: a plate 100 × 50 seen from the front at 1:1, its section A-A cut at x 50, and a
+// width dimension placed 8 mm under the plate, where the label and the letter stand.
+describe("a dimension's value among a drawing's labels", () => {
+  const dir = mkdtempSync(join(tmpdir(), 'korvel-dim-labels-'));
+  const part = join(dir, 'plate.korvel');
+  const pdf = join(dir, 'plate.pdf');
+  let served: Served;
+  let context: BrowserContext;
+  let page: Page;
+
+  const sheet: DrawingSheet = {
+    id: 'sh1',
+    name: 'Sheet:1',
+    paper: 'A3',
+    landscape: true,
+    views: [
+      { ...FRONT, scale: 1 },
+      { ...SECTION, scale: 1 },
+    ],
+    dims: [
+      { id: 'under', view: FRONT.id, a: [0, 0], b: [100, 0], kind: 'horizontal', offset: 8 },
+      { id: 'beside', view: FRONT.id, a: [45, 50], b: [45, -12], kind: 'vertical', offset: 0 },
+    ],
+    notes: [],
+    title: { title: 'Plate', drawnBy: '', material: '', partNo: 'PL-1', scale: '1:1', date: '2026-01-01', company: '' },
+    projection: 'first',
+  };
+
+  beforeAll(async () => {
+    extrudedRectangle(100, 50, 20);
+    writeFileSync(
+      part,
+      partFileText(
+        { ...useStore.getState().documentData(), name: 'Plate' },
+        { drawings: [sheet], meshes: [], projection: 'first' },
+      ),
+    );
+    ({ served, context, page } = await servedPage(
+      dir,
+      [part, pdf].flatMap((x) => ['--dialog-answer', x]),
+    ));
+  }, 120_000);
+
+  afterAll(async () => {
+    await context?.close();
+    served?.proc.kill();
+    rmSync(dir, { recursive: true, force: true });
+  });
+
+  /** The PDF's words as poppler places them, in points from the page's top left. */
+  function words(path: string): { text: string; box: [number, number, number, number] }[] {
+    const html = run('pdftotext', ['-bbox', path, '-']);
+    return [
+      ...html.matchAll(/<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)<\/word>/g),
+    ].map((m) => ({ text: m[5], box: [+m[1], +m[2], +m[3], +m[4]] }));
+  }
+  const overlap = (a: readonly number[], b: readonly number[]) =>
+    a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3];
+
+  it('keeps every value clear of the labels, the section letters and the other values', async () => {
+    await page.keyboard.press('Control+o');
+    await until(async () => (await shown(page)).path === part, 'the plate opened');
+    await settledRebuild(page);
+    await page.evaluate(() => window.__korvelStore!.getState().setEnv('drawing'));
+    await until(async () => (await page.locator('.dw-sheet svg polyline').count()) > 8, 'the projected views', 1200);
+    await page.locator('[data-label="Export PDF"]').click();
+    await until(async () => (await page.locator('.statusbar .message').innerText()) === 'PDF saved', 'PDF saved', 600);
+    const all = words(pdf);
+    const values = all.filter((w) => w.text === '100' || w.text === '62');
+    const labels = all.filter((w) => ['FRONT', '(1:1)', 'SECTION', 'A-A', 'A'].includes(w.text));
+    expect(values.map((w) => w.text).sort()).toEqual(['100', '62']);
+    // the two labels' three words and the cut line's two letters
+    expect(labels.map((w) => w.text).sort()).toEqual(['(1:1)', '(1:1)', 'A', 'A', 'A-A', 'FRONT', 'SECTION']);
+    for (const v of values) {
+      for (const l of labels) expect(overlap(v.box, l.box), `${v.text} on ${l.text}`).toBe(false);
+      for (const w of values) if (w !== v) expect(overlap(v.box, w.box), `${v.text} on ${w.text}`).toBe(false);
+    }
+    run('pdftoppm', ['-r', '100', '-png', '-singlefile', pdf, 'build/e2e-dim-labels-pdf']);
   }, 300_000);
 });

@@ -14,7 +14,7 @@ import { partFileText } from '../src/model/partFile';
 import { initialState, useStore } from '../src/model/store';
 import { SketchBuilder } from '../src/sketch/builder';
 import { ORIGIN_PLANES, type DrawingSheet, type Feature } from '../src/model/types';
-import { dxfDimTexts } from './pageFiles';
+import { dxfDimTextColours, dxfDimTexts } from './pageFiles';
 import { servedPage, until, type Served } from './shellHarness';
 
 const S = () => useStore.getState();
@@ -284,15 +284,7 @@ describe('dimensions that follow the model they measure', () => {
     const stream = readFileSync(lost.pdf, 'latin1');
     expect(stream).toMatch(/0\.898 0\.282 0\.302 rg\nBT \/F1 [\d.]+ Tf [\d.]+ [\d.]+ Td \(\\330\d+\) Tj ET/);
     expect(stream).not.toMatch(/rg\nBT [^\n]*\((160|180)\) Tj/);
-    const dxf = JSON.parse(
-      run('/usr/bin/python3', [
-        '-c',
-        'import json,sys,ezdxf\nd=ezdxf.readfile(sys.argv[1])\nm=d.modelspace()\n' +
-          'print(json.dumps(sorted([t.plain_text(), t.dxf.color] for t in m.query(\'TEXT[layer=="DIM"]\'))))',
-        lost.dxf,
-      ]),
-    ) as [string, number][];
-    expect(dxf).toEqual([
+    expect(dxfDimTextColours(lost.dxf)).toEqual([
       ['!', 1],
       ['160', 256],
       ['180', 256],

@@ -19,10 +19,16 @@ export const shown = (page: Page) =>
 export const tabs = async (page: Page) =>
   (await page.locator('.topbar .doc-tab').allInnerTexts()).map((t) => t.replace(/\n/g, ''));
 
-/** The texts on the DIM layer of a DXF file, sorted, as ezdxf reads them. */
-export function dxfDimTexts(path: string): string[] {
+/** The texts on the DIM layer of a DXF file as ezdxf reads them, each as `item` (a Python expression of t) gives it. */
+function dxfDim<T>(path: string, item: string): T[] {
   const script =
     'import json,sys,ezdxf\nd=ezdxf.readfile(sys.argv[1])\nm=d.modelspace()\n' +
-    'print(json.dumps(sorted(t.plain_text() for t in m.query(\'TEXT[layer=="DIM"]\'))))';
-  return JSON.parse(execFileSync('/usr/bin/python3', ['-c', script, path], { encoding: 'utf8' })) as string[];
+    `print(json.dumps(sorted(${item} for t in m.query('TEXT[layer=="DIM"]'))))`;
+  return JSON.parse(execFileSync('/usr/bin/python3', ['-c', script, path], { encoding: 'utf8' })) as T[];
 }
+
+/** The texts on the DIM layer of a DXF file, sorted. */
+export const dxfDimTexts = (path: string) => dxfDim<string>(path, 't.plain_text()');
+
+/** The texts on the DIM layer of a DXF file with their colour numbers (256: the layer's), sorted. */
+export const dxfDimTextColours = (path: string) => dxfDim<[string, number]>(path, '[t.plain_text(), t.dxf.color]');
