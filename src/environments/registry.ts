@@ -126,13 +126,13 @@ export interface InPlaceWork {
   settle(): string | null;
 }
 
-/** An environment's share of the open document, as the document tabs and the part file see it. */
 /** A part saved under another name: the name it had and the one it takes. */
 export interface Renamed {
   from: string;
   to: string;
 }
 
+/** An environment's share of the open document, as the document tabs and the part file see it. */
 export interface DocumentShare {
   /** Parked before the part store and put back before it (closing its command can change the part store). */
   early?: boolean;
