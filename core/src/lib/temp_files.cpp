@@ -350,8 +350,11 @@ void remove_abandoned_temporaries(const TempNames& names) {
 }
 
 void adopt_if_temporary(const std::string& path) {
-  if (!is_temporary_name(fs::path(path).filename().string())) return;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  // Read through a symbolic link, the file shown is the one the links end at, and that one's name tells.
+  int err = 0;
+  const std::string file = save_target(path, err);
+  if (file.empty() || !is_temporary_name(fs::path(file).filename().string())) return;
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return;
   // A read-only file keeps its mark against anyone's removal: a leftover of a save of a read-only part, or one the
   // user made read-only. Its owner lifts that for the moment it takes, else a sweep would take the file a tab shows.

@@ -421,17 +421,23 @@ TEST_F(FileCommands, AKilledSavesTemporaryIsRemovedByTheNextSaveOfThatFile) {
 }
 
 // A leftover of a killed save, opened as a document to see what it holds, is the user's from then on: the sweeps
-// of later saves in the folder leave it, however old, while a tab shows it as saved.
+// of later saves in the folder leave it, however old, while a tab shows it as saved. Opened through a symbolic link
+// of another name too: the tab shows the leftover all the same.
 TEST_F(FileCommands, ALeftoverOpenedAsADocumentIsNeverSwept) {
-  for (const bool as_text : {true, false}) {
-    SCOPED_TRACE(as_text ? "read as text" : "read as bytes");
-    const std::string left = testing::killed_writers_temporary(p("a.korvel"), "{}", std::chrono::hours(1));
-    ASSERT_FALSE(left.empty());
-    ASSERT_TRUE(as_text ? load_text(left).ok() : load_bytes(left).ok());
-    ASSERT_TRUE(save_text(p("a.korvel"), "{}").ok());
-    ASSERT_TRUE(save_text(p("b.korvel"), "{}").ok());
-    EXPECT_TRUE(fs::exists(left));
-    fs::remove(left);
+  for (const bool through_link : {false, true}) {
+    for (const bool as_text : {true, false}) {
+      SCOPED_TRACE(std::string(as_text ? "read as text" : "read as bytes") + (through_link ? " through a link" : ""));
+      const std::string left = testing::killed_writers_temporary(p("a.korvel"), "{}", std::chrono::hours(1));
+      ASSERT_FALSE(left.empty());
+      const std::string opened = through_link ? p("shown.korvel") : left;
+      if (through_link) fs::create_symlink(fs::path(left).filename(), opened);
+      ASSERT_TRUE(as_text ? load_text(opened).ok() : load_bytes(opened).ok());
+      ASSERT_TRUE(save_text(p("a.korvel"), "{}").ok());
+      ASSERT_TRUE(save_text(p("b.korvel"), "{}").ok());
+      EXPECT_TRUE(fs::exists(left));
+      fs::remove(left);
+      if (through_link) fs::remove(opened);
+    }
   }
 }
 
