@@ -78,9 +78,9 @@ bool carries_mark(int fd, const fs::path& path) {
 
 enum class Holder { Nobody, Someone, Unknown };
 
-// Removes the plain file `path` when it carries the temporary mark and `remove(holder, age)` says so, holding its
-// lock meanwhile so that no save can start writing it in between. A file that cannot be opened or locked has an
-// unknown holder.
+// Removes the plain file `path` when it is this user's, carries the temporary mark and `remove(holder, age)` says so,
+// holding its lock meanwhile so that no save can start writing it in between. A file that cannot be opened or locked
+// has an unknown holder.
 void remove_when(const fs::path& path, const std::function<bool(Holder, std::chrono::nanoseconds)>& remove) {
   struct stat st {};
   Holder holder = Holder::Unknown;
@@ -97,7 +97,9 @@ void remove_when(const fs::path& path, const std::function<bool(Holder, std::chr
   } else if (errno != EACCES || ::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
     return;
   }
-  if (!carries_mark(fd, path)) {
+  // Another user's leftover is theirs to clear away: their program may yet come back for it, and what this user may
+  // remove in a shared folder is no proof of what they left.
+  if (st.st_uid != ::geteuid() || !carries_mark(fd, path)) {
     if (fd >= 0) ::close(fd);
     return;
   }

@@ -420,6 +420,21 @@ TEST_F(FileCommands, AKilledSavesTemporaryIsRemovedByTheNextSaveOfThatFile) {
   EXPECT_FALSE(fs::exists(stale_text)) << "a save of the same extension left a stale temporary file";
 }
 
+// A killed save of another user leaves a marked temporary in a folder both write to: it is theirs, and no save of
+// this user's takes it, of the same file or stale.
+TEST_F(FileCommands, AnotherUsersLeftoverStaysThroughThisUsersSaves) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  const std::string own = testing::killed_writers_temporary(p("a.korvel"), "half a file");
+  const std::string stale = testing::killed_writers_temporary(p("c.korvel"), "half another", std::chrono::hours(1));
+  for (const auto* left : {&own, &stale}) {
+    ASSERT_FALSE(left->empty());
+    ASSERT_EQ(::chown(left->c_str(), 4242, 4242), 0);
+  }
+  ASSERT_TRUE(save_text(p("a.korvel"), "{}").ok());
+  EXPECT_EQ(read(own), "half a file");
+  EXPECT_EQ(read(stale), "half another");
+}
+
 // A leftover of a killed save, opened as a document to see what it holds, is the user's from then on: the sweeps
 // of later saves in the folder leave it, however old, while a tab shows it as saved. Opened through a symbolic link
 // of another name too: the tab shows the leftover all the same.
