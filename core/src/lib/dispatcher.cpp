@@ -220,6 +220,7 @@ Reply cmd_app_ready(const Args&, HostApp& app) {
   app_ready(app);
   return Reply::json("null");
 }
+Reply cmd_claim_warm_up(const Args&, HostApp& app) { return Reply::json(claim_warm_up(app) ? "true" : "false"); }
 Reply cmd_update_restart(const Args&, HostApp& app) { return from(update_restart_command(app)); }
 Reply cmd_close_guard(const Args& a, HostApp& app) {
   TRY_ARG(unsaved, a.boolean("unsaved"));
@@ -385,6 +386,7 @@ constexpr std::array kCommands{
     Command{"file_identity", cmd_file_identity, nullptr},
     Command{"splash_status", cmd_splash_status, nullptr},
     Command{"app_ready", cmd_app_ready, nullptr},
+    Command{"claim_warm_up", cmd_claim_warm_up, nullptr},
     Command{"update_restart", cmd_update_restart, nullptr},
     Command{"close_guard", cmd_close_guard, nullptr},
     Command{"app_quit", cmd_app_quit, nullptr},
