@@ -45,9 +45,20 @@ describe('boot', () => {
     expect(shell.consoleErrors).toEqual([]);
   });
 
-  it('a later page of the same host warms no kernel', async () => {
+  it('a later page of the same host downloads none of the program again and warms no kernel', async () => {
     const url = /^Korvel at (http:\S+)$/m.exec(shell.output())![1];
     const later = await shell.context.newPage();
+    const cdp = await shell.context.newCDPSession(later);
+    await cdp.send('Network.enable');
+    // what the browser took from its cache, and the status each request that went to the host came back with
+    // (a file revalidated shows as 200 in the page; the host's own answer said 304)
+    const files: { id: string; path: string; cached: boolean }[] = [];
+    const wire = new Map<string, number>();
+    cdp.on('Network.responseReceived', (e) => {
+      const path = new URL(e.response.url).pathname;
+      if (!path.startsWith('/ipc')) files.push({ id: e.requestId, path, cached: !!e.response.fromDiskCache });
+    });
+    cdp.on('Network.responseReceivedExtraInfo', (e) => wire.set(e.requestId, e.statusCode));
     const commands: string[] = [];
     later.on('request', (r) => {
       const m = /\/ipc\/([a-z_]+)$/.exec(new URL(r.url()).pathname);
@@ -63,6 +74,12 @@ describe('boot', () => {
     expect(warmUp).toBe('skipped');
     expect(commands.filter((c) => c.includes('warm-s'))).toEqual([]);
     expect(commands).toContain('claim_warm_up');
+    // the page itself, its script, its style: each from the browser's cache, or answered "not modified"
+    expect(files.map((f) => f.path)).toEqual(
+      expect.arrayContaining(['/', expect.stringMatching(/^\/assets\/main-.*\.js$/)]),
+    );
+    const downloaded = files.filter((f) => !f.cached && wire.get(f.id) !== 304).map((f) => [f.path, wire.get(f.id)]);
+    expect(downloaded).toEqual([]);
   });
 
   it('the splash page shows each step the boot sent and a full bar at the end', async () => {
