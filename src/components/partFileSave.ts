@@ -1,9 +1,13 @@
 // The part file's text for a save. A part whose environments hold large arrays (a scan of millions of
-// triangles) is written by a worker: it builds the text, telling how far it has come, and sends the call that
-// carries it, so the page goes on drawing and answering meanwhile; the page sends only the arrays across. A
-// small part, or a page where no worker can start, has its text built here.
+// triangles) is written by a worker, piece by piece as the page asks for the next, telling how far it has come;
+// the page sends each piece on to the host as it comes, ahead of the save, and the save then names the pieces
+// sent in place of the text. Neither the page nor the worker holds the whole text, the page goes on drawing and
+// answering meanwhile, and the encoding and the sending overlap. The page sends only the arrays across. A small
+// part, or a page where no worker can start, has its text built here.
 import type { CallAddress, FileText, SentText } from '../kernel/api';
+import { beginUpload, endUpload, uploadPiece } from '../kernel/saveUploads';
 import { partFileText, wordBytes } from '../model/partFile';
+import { PIECE_CHARS } from '../model/partFileStream';
 import type { DocumentData } from '../model/types';
 import { WORDS_AT, type SaveAnswer, type SaveRequest, type WordsShape } from './partFileSaveMessages';
 import PartFileSaveWorker from './partFileSave.worker?worker&inline';
@@ -11,7 +15,7 @@ import PartFileSaveWorker from './partFileSave.worker?worker&inline';
 /** The size of a part's arrays from which its text is built off the page's thread. */
 export const OFF_THREAD_BYTES = 1 << 20;
 
-/** A text a worker built and sends, until `close` ends the worker. */
+/** A text a worker made and the page sent ahead, until `close` ends the worker and lets go of what was sent. */
 export interface WorkerText extends SentText {
   close(): void;
 }
@@ -92,11 +96,12 @@ function saveWorker(encoded: (bytes: number) => void): SaveWorker | null {
   };
 }
 
-/** The part built by the worker: the keys first, then each array in pieces, a moment apart; its answer. */
+/** The part handed to the worker: the keys first, then each array in pieces, a moment apart; its answer. */
 async function buildIn(
   worker: SaveWorker,
   data: DocumentData,
   shares: Readonly<Record<string, unknown>>,
+  pieceChars: number,
 ): Promise<SaveAnswer | null> {
   const words: Words[] = [];
   const keys = withoutWords(shares, words) as Record<string, unknown>;
@@ -104,7 +109,7 @@ async function buildIn(
     floats: Object.prototype.toString.call(w) === '[object Float32Array]',
     length: w.length,
   }));
-  const built = worker.ask({ kind: 'build', data, shares: keys, words: shapes });
+  const built = worker.ask({ kind: 'build', data, shares: keys, words: shapes, pieceChars });
   for (let index = 0; index < words.length; index++) {
     for (let at = 0; at < words[index].length; at += WORDS_PIECE) {
       await nextTask();
@@ -115,15 +120,43 @@ async function buildIn(
   return built;
 }
 
+/** Why a text could not be sent in pieces: the writer stopped, or the host's refusal. */
+class NotSent extends Error {}
+
+/**
+ * The worker's pieces of the text sent to a new upload as they come, the next made while one is sent; the
+ * upload's name once all are in. Null when the worker stopped answering (nothing of the upload is kept).
+ */
+async function sendPieces(worker: SaveWorker): Promise<string | null> {
+  const upload = await beginUpload();
+  try {
+    let next = worker.ask({ kind: 'next' });
+    for (let index = 0; ; index++) {
+      const a = await next;
+      if (!a) throw new NotSent('the part file’s writer stopped');
+      if ('error' in a) throw new Error(a.error);
+      if (!('piece' in a)) return upload;
+      next = worker.ask({ kind: 'next' });
+      await uploadPiece(upload, index, a.piece);
+    }
+  } catch (e) {
+    void endUpload(upload).catch(() => undefined);
+    if (e instanceof NotSent) return null;
+    throw e;
+  }
+}
+
 /**
  * The part file's text for a save of `data` with the environments' keys `shares`: the text itself, or, for a
- * part with large arrays, one a worker built and sends (`close` it when the save is over). `encoded` is told
- * the bytes of the arrays done, of `total`. Throws the text's fault (a number that is not finite).
+ * part with large arrays, one already sent to the host in pieces that the save names (`close` it when the save
+ * is over). `encoded` is told the bytes of the arrays done, of `total`; a piece holds about `pieceChars`
+ * characters. Throws the text's fault (a number that is not finite) or the host's refusal of a piece.
  */
 export async function partTextFor(
   data: DocumentData,
   shares: Readonly<Record<string, unknown>>,
   encoded: (done: number, total: number) => void = () => {},
+  pieceChars = PIECE_CHARS,
 ): Promise<FileText> {
   const total = wordBytes(shares);
   const here = () => partFileText(data, shares);
@@ -131,34 +164,40 @@ export async function partTextFor(
   let done = 0;
   const worker = saveWorker((bytes) => encoded((done += bytes), total));
   if (!worker) return here();
-  const built = await buildIn(worker, data, shares);
+  const built = await buildIn(worker, data, shares, pieceChars);
   if (!built || !('built' in built)) {
     worker.close();
     if (built && 'error' in built) throw new Error(built.error);
     return here();
   }
+  let upload: string | null;
+  try {
+    upload = await sendPieces(worker);
+  } catch (e) {
+    worker.close();
+    throw e;
+  }
+  if (upload === null) {
+    worker.close();
+    return here();
+  }
+  const sent = upload;
   const text: WorkerText = {
-    async send(to: CallAddress, args: Record<string, unknown>): Promise<Response> {
-      const a = await worker.ask({ kind: 'send', to, args });
-      if (a && 'answer' in a) {
-        const { status, type, seal, body } = a.answer;
-        const headers: Record<string, string> = { 'Content-Type': type };
-        if (seal !== null) headers['X-Korvel-Answer'] = seal;
-        return new Response(body, { status, headers });
-      }
-      // as a fetch that reached no host throws
-      throw new TypeError(a && 'unreachable' in a ? a.unreachable : 'the part file was not sent');
-    },
+    send: (to: CallAddress, args: Record<string, unknown>) =>
+      fetch(to.url, { method: 'POST', headers: to.headers, body: JSON.stringify({ ...args, upload: sent }) }),
     async sha256(): Promise<string | null> {
       const a = await worker.ask({ kind: 'sha256' });
       return a && 'sha256' in a ? a.sha256 : null;
     },
-    close: () => worker.close(),
+    close: () => {
+      worker.close();
+      void endUpload(sent).catch(() => undefined);
+    },
   };
   return text;
 }
 
-/** Ends the worker of a text a worker sent; nothing for a text built here. */
+/** Ends the worker of a text a worker made, and lets go of its pieces; nothing for a text built here. */
 export function closeText(text: FileText): void {
   if (typeof text !== 'string' && 'close' in text) (text as WorkerText).close();
 }

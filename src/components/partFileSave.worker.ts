@@ -1,54 +1,35 @@
-// The part file's writer off the page's thread: a large part's text built here (its mesh arrays' Base64 text
-// most of it) and sent to the host from here, so the page goes on drawing and answering while it is saved.
+// The part file's writer off the page's thread: a large part's text (its mesh arrays' Base64 text most of it)
+// made here piece by piece, each piece when the page asks for the next, so the page sends each on to the host as
+// it comes and neither side ever holds the whole text while the page goes on drawing and answering.
 // Messages in: "build" with the document and the environments' keys, each 32-bit array in them replaced by its
 // place; "words", the arrays in pieces, each of which the page copies in a moment of its own, so that copying
-// them never holds the page (once all have come the text is built, told back piece by piece as the arrays are
-// encoded, then built or the fault's text); "send" with the call's address and other arguments, as often as the
-// save needs (a second time after the user agreed to replace a changed file), each answered with the host's
-// response or the words of a call that reached no host.
+// them never holds the page (once all have come, the answer is built or the fault's text); "next", answered with
+// the next piece of the text (the arrays' bytes encoded for it told before it) or its end; "sha256", the digest
+// of the whole text, made again for a save whose answer never came.
 import { partFileText } from '../model/partFile';
+import { partFilePieces } from '../model/partFileStream';
 import type { DocumentData } from '../model/types';
 import { errorText } from '../lib/errors';
 import { WORDS_AT, type SaveAnswer, type SaveRequest } from './partFileSaveMessages';
 
-const utf8 = new TextEncoder();
-/** The text as a JSON string, in UTF-8: the `text` argument of every call that sends it. */
-let literal: Uint8Array | null = null;
-/** The SHA-256 of the text's own bytes (as the file holds them), in hex; null where it cannot be made. */
-let digest: Promise<string | null> = Promise.resolve(null);
-
-async function sha256Of(bytes: Uint8Array<ArrayBuffer>): Promise<string | null> {
-  try {
-    const d = await crypto.subtle.digest('SHA-256', bytes);
-    return Array.from(new Uint8Array(d), (b) => b.toString(16).padStart(2, '0')).join('');
-  } catch {
-    return null;
-  }
-}
+type Words = Float32Array | Uint32Array;
 
 const answer = (a: SaveAnswer) => self.postMessage(a);
-
-/** The call's body: its other arguments, then the text. */
-function body(args: Record<string, unknown>, text: Uint8Array): Uint8Array<ArrayBuffer> {
-  const head = Object.entries(args).map(([k, v]) => `${JSON.stringify(k)}:${JSON.stringify(v)},`);
-  const before = utf8.encode(`{${head.join('')}"text":`);
-  const out = new Uint8Array(before.length + text.length + 1);
-  out.set(before);
-  out.set(text, before.length);
-  out[out.length - 1] = 0x7d; // }
-  return out;
-}
 
 /** The part being put together: its keys with the arrays' places, the arrays, and the words still to come. */
 let pending: {
   data: DocumentData;
   shares: Record<string, unknown>;
-  words: (Float32Array | Uint32Array)[];
+  words: Words[];
   left: number;
+  pieceChars: number;
 } | null = null;
+/** The part once whole, and the pieces of its text still to make. */
+let part: { data: DocumentData; shares: Record<string, unknown> } | null = null;
+let pieces: Generator<string> | null = null;
 
 /** The keys with each array put in its place. */
-function withWords(value: unknown, words: (Float32Array | Uint32Array)[]): unknown {
+function withWords(value: unknown, words: Words[]): unknown {
   if (Array.isArray(value)) return value.map((v) => withWords(v, words));
   if (typeof value !== 'object' || value === null) return value;
   const at = (value as Record<string, unknown>)[WORDS_AT];
@@ -58,52 +39,63 @@ function withWords(value: unknown, words: (Float32Array | Uint32Array)[]): unkno
 
 function build(): void {
   if (!pending || pending.left > 0) return;
-  const { data, shares, words } = pending;
+  const { data, shares, words, pieceChars } = pending;
   pending = null;
+  part = { data, shares: withWords(shares, words) as Record<string, unknown> };
   try {
-    const text = partFileText(data, withWords(shares, words) as Record<string, unknown>, (bytes) =>
-      answer({ encoded: bytes }),
-    );
-    literal = utf8.encode(JSON.stringify(text));
-    // kept for a save whose answer never comes: the next save tells the host the file may hold these bytes
-    digest = sha256Of(utf8.encode(text));
-    answer({ built: literal.length });
+    pieces = partFilePieces(part.data, part.shares, (bytes) => answer({ encoded: bytes }), pieceChars);
+    answer({ built: true });
   } catch (err) {
     answer({ error: errorText(err) });
   }
 }
 
+async function sha256(): Promise<string | null> {
+  if (!part) return null;
+  try {
+    const d = await crypto.subtle.digest('SHA-256', new TextEncoder().encode(partFileText(part.data, part.shares)));
+    return Array.from(new Uint8Array(d), (b) => b.toString(16).padStart(2, '0')).join('');
+  } catch {
+    return null;
+  }
+}
+
 self.onmessage = async (e: MessageEvent<SaveRequest>) => {
   const m = e.data;
-  if (m.kind === 'build') {
-    const words = m.words.map((w) => (w.floats ? new Float32Array(w.length) : new Uint32Array(w.length)));
-    pending = { data: m.data, shares: m.shares, words, left: m.words.reduce((n, w) => n + w.length, 0) };
-    build();
-    return;
+  switch (m.kind) {
+    case 'build': {
+      const words = m.words.map((w) => (w.floats ? new Float32Array(w.length) : new Uint32Array(w.length)));
+      pending = {
+        data: m.data,
+        shares: m.shares,
+        words,
+        left: m.words.reduce((n, w) => n + w.length, 0),
+        pieceChars: m.pieceChars,
+      };
+      build();
+      return;
+    }
+    case 'words':
+      if (!pending) return;
+      pending.words[m.index].set(m.values, m.at);
+      pending.left -= m.values.length;
+      build();
+      return;
+    case 'next': {
+      if (!pieces) {
+        answer({ error: 'the part file was not built' });
+        return;
+      }
+      try {
+        const next = pieces.next();
+        answer(next.done ? { end: true } : { piece: next.value });
+      } catch (err) {
+        answer({ error: errorText(err) });
+      }
+      return;
+    }
+    case 'sha256':
+      answer({ sha256: await sha256() });
+      return;
   }
-  if (m.kind === 'words') {
-    if (!pending) return;
-    pending.words[m.index].set(m.values, m.at);
-    pending.left -= m.values.length;
-    build();
-    return;
-  }
-  if (m.kind === 'sha256') {
-    answer({ sha256: await digest });
-    return;
-  }
-  if (!literal) {
-    answer({ error: 'the part file was not built' });
-    return;
-  }
-  let res: Response;
-  try {
-    res = await fetch(m.to.url, { method: 'POST', headers: m.to.headers, body: body(m.args, literal) });
-  } catch (err) {
-    answer({ unreachable: errorText(err) });
-    return;
-  }
-  const type = res.headers.get('Content-Type') ?? '';
-  // the host's seal of its answer goes back with it: the page believes no answer without it
-  answer({ answer: { status: res.status, type, seal: res.headers.get('X-Korvel-Answer'), body: await res.text() } });
 };

@@ -1,5 +1,4 @@
 // The messages between the page and the part file's writer in its worker.
-import type { CallAddress } from '../kernel/api';
 import type { DocumentData } from '../model/types';
 
 /** Where a 32-bit array stands in the keys the page sends: its place in the list of arrays that follow. */
@@ -12,15 +11,15 @@ export interface WordsShape {
 }
 
 export type SaveRequest =
-  | { kind: 'build'; data: DocumentData; shares: Record<string, unknown>; words: WordsShape[] }
+  | { kind: 'build'; data: DocumentData; shares: Record<string, unknown>; words: WordsShape[]; pieceChars: number }
   | { kind: 'words'; index: number; at: number; values: Float32Array | Uint32Array }
-  | { kind: 'send'; to: CallAddress; args: Record<string, unknown> }
+  | { kind: 'next' }
   | { kind: 'sha256' };
 
 export type SaveAnswer =
   | { encoded: number }
-  | { built: number }
+  | { built: true }
   | { error: string }
-  | { answer: { status: number; type: string; seal: string | null; body: string } }
-  | { sha256: string | null }
-  | { unreachable: string };
+  | { piece: string }
+  | { end: true }
+  | { sha256: string | null };
