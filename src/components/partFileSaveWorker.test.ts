@@ -228,7 +228,10 @@ describe('the part file written by its worker', () => {
     await expect(save.partTextFor(doc, { meshes: [arrays(big)] }, undefined, PIECE)).rejects.toThrow(why());
     expect(calls('save_text_checked')).toEqual([]);
     expect(InThreadWorker.current).toBeNull();
-    await until(() => calls('save_upload_end').length === 1, () => requests.map((r) => r.command).join(' '));
+    await until(
+      () => calls('save_upload_end').length === 1,
+      () => requests.map((r) => r.command).join(' '),
+    );
   });
 
   it('refuses a number that is not finite with the page’s own words, and sends nothing', async () => {
