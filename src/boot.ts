@@ -1,7 +1,6 @@
 // Start-up in the main window: reports progress into the splash until the interface and an empty view are
 // drawn, asks the core to show the main window, and warms the kernel afterwards, once per host.
-import { appReady, hasKernel, splashStatus } from './kernel/api';
-import { claimWarmUp } from './kernel/warmUpClaim';
+import { appReady, claimWarmUp, hasKernel, splashStatus } from './kernel/api';
 import { liveView, useEnvironments } from './environments/registry';
 import { whenIdle } from './lib/idle';
 import { rebuild } from './kernel/rebuild';

@@ -4,8 +4,7 @@
 // sent in place of the text. Neither the page nor the worker holds the whole text, the page goes on drawing and
 // answering meanwhile, and the encoding and the sending overlap. The page sends only the arrays across. A small
 // part, or a page where no worker can start, has its text built here.
-import type { CallAddress, FileText, SentText } from '../kernel/api';
-import { beginUpload, endUpload, uploadPiece } from '../kernel/saveUploads';
+import { beginUpload, endUpload, uploadPiece, type CallAddress, type FileText, type SentText } from '../kernel/api';
 import { partFileText, wordBytes } from '../model/partFile';
 import { PIECE_CHARS } from '../model/partFileStream';
 import type { DocumentData } from '../model/types';

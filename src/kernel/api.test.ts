@@ -6,6 +6,7 @@ import {
   EventStreamParser,
   appReady,
   ask,
+  claimWarmUp,
   hasKernel,
   invoke,
   openDialog,
@@ -578,9 +579,11 @@ describe('start-up commands', () => {
     const seen = fakeFetch(() => new Response('null', { headers: { 'Content-Type': 'application/json' } }));
     await splashStatus('Ready', 100);
     await appReady();
+    await claimWarmUp();
     expect(seen.map((s) => [s.url.split('/ipc/')[1], JSON.parse(s.init.body as string)])).toEqual([
       ['splash_status', { text: 'Ready', pct: 100 }],
       ['app_ready', {}],
+      ['claim_warm_up', {}],
     ]);
   });
 });

@@ -50,6 +50,21 @@ export interface SentText {
 /** A file's text as a save writes it: a text, or one sent by whoever built it. */
 export type FileText = string | SentText;
 
+/** A new upload's name: where the pieces of a large file's text go ahead of its save. */
+export function beginUpload(): Promise<string> {
+  return invoke<string>('save_upload_begin', {});
+}
+
+/** The piece numbered `index` (from 0) of the upload's text; the host refuses one out of order. */
+export function uploadPiece(upload: string, index: number, text: string): Promise<void> {
+  return invoke<void>('save_upload_piece', { upload, index, text });
+}
+
+/** Lets go of an upload (nothing when the host already did, as after a save that wrote it). */
+export function endUpload(upload: string): Promise<void> {
+  return invoke<void>('save_upload_end', { upload });
+}
+
 /**
  * The answer of `saveTextChecked`: written, with the new file's stamp; or not, with the stamp of the version found
  * instead (null: none), and how many other names (hard links) the file has when those kept it.
