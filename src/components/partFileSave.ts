@@ -1,14 +1,14 @@
 // The part file's text for a save. A part whose environments hold large arrays (a scan of millions of
 // triangles) is written by a worker, piece by piece as the page asks for the next, telling how far it has come;
-// the page sends each piece on to the host as it comes, ahead of the save, and the save then names the pieces
-// sent in place of the text. Neither the page nor the worker holds the whole text, the page goes on drawing and
-// answering meanwhile, and the encoding and the sending overlap. The page sends only the arrays across. A small
-// part, or a page where no worker can start, has its text built here.
+// each piece goes to the host from the worker as it is made, ahead of the save, and the save then names the pieces
+// sent in place of the text. Neither the page nor the worker holds the whole text, the page's thread carries none
+// of it and goes on drawing and answering, and the making of the next piece overlaps the sending of the last. The
+// page sends only the arrays across. A small part, or a page where no worker can start, has its text built here.
 import { beginUpload, endUpload, uploadPiece, type CallAddress, type FileText, type SentText } from '../kernel/api';
 import { partFileText, wordBytes } from '../model/partFile';
 import { PIECE_CHARS } from '../model/partFileStream';
 import type { DocumentData } from '../model/types';
-import { WORDS_AT, type SaveAnswer, type SaveRequest, type WordsShape } from './partFileSaveMessages';
+import { WORDS_AT, type SaveAnswer, type SaveRequest, type SentAnswer, type WordsShape } from './partFileSaveMessages';
 import PartFileSaveWorker from './partFileSave.worker?worker&inline';
 
 /** The size of a part's arrays from which its text is built off the page's thread. */
@@ -40,15 +40,19 @@ function withoutWords(value: unknown, words: Words[]): unknown {
 /** A moment for the page to draw and answer between two pieces. */
 const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
+/** A request of the worker, but for the number its answer comes back with. */
+type Asking = SaveRequest extends infer R ? (R extends { id: number } ? Omit<R, 'id'> : never) : never;
+type Answered = Exclude<SaveAnswer, { encoded: number }>;
+
 interface SaveWorker {
-  /** Sends a request; its answer is the worker's next that is not a piece's progress (null: none will come). */
-  ask(m: SaveRequest): Promise<SaveAnswer | null>;
+  /** Sends a request; its answer (null: none will come, the worker stopped). */
+  ask(m: Asking): Promise<Answered | null>;
   /** Sends a request that has no answer of its own; false when it could not be sent. */
   post(m: SaveRequest, transfer: Transferable[]): boolean;
   close(): void;
 }
 
-/** The worker, each request answered by its next answer that is not a piece's progress. */
+/** The worker, each request answered by the answer that carries its number. */
 function saveWorker(encoded: (bytes: number) => void): SaveWorker | null {
   let worker: Worker;
   try {
@@ -56,27 +60,33 @@ function saveWorker(encoded: (bytes: number) => void): SaveWorker | null {
   } catch {
     return null;
   }
-  let waiting: ((a: SaveAnswer | null) => void) | null = null;
-  const settle = (a: SaveAnswer | null) => {
-    const w = waiting;
-    waiting = null;
-    w?.(a);
+  const waiting = new Map<number, (a: Answered | null) => void>();
+  let asked = 0;
+  const stopped = () => {
+    const all = [...waiting.values()];
+    waiting.clear();
+    for (const w of all) w(null);
   };
   worker.onmessage = (e: MessageEvent<SaveAnswer>) => {
-    if ('encoded' in e.data) encoded(e.data.encoded);
-    else settle(e.data);
+    const a = e.data;
+    if ('encoded' in a) return encoded(a.encoded);
+    const w = waiting.get(a.id);
+    waiting.delete(a.id);
+    w?.(a);
   };
   // a worker that cannot load or run: no answer
-  worker.onerror = () => settle(null);
-  worker.onmessageerror = () => settle(null);
+  worker.onerror = stopped;
+  worker.onmessageerror = stopped;
   return {
     ask: (m) =>
       new Promise((resolve) => {
-        waiting = resolve;
+        const id = ++asked;
+        waiting.set(id, resolve);
         try {
-          worker.postMessage(m);
+          worker.postMessage({ ...m, id });
         } catch {
-          settle(null);
+          waiting.delete(id);
+          resolve(null);
         }
       }),
     post: (m, transfer) => {
@@ -84,12 +94,12 @@ function saveWorker(encoded: (bytes: number) => void): SaveWorker | null {
         worker.postMessage(m, transfer);
         return true;
       } catch {
-        settle(null);
+        stopped();
         return false;
       }
     },
     close: () => {
-      settle(null);
+      stopped();
       worker.terminate();
     },
   };
@@ -101,7 +111,7 @@ async function buildIn(
   data: DocumentData,
   shares: Readonly<Record<string, unknown>>,
   pieceChars: number,
-): Promise<SaveAnswer | null> {
+): Promise<Answered | null> {
   const words: Words[] = [];
   const keys = withoutWords(shares, words) as Record<string, unknown>;
   const shapes: WordsShape[] = words.map((w) => ({
@@ -119,24 +129,45 @@ async function buildIn(
   return built;
 }
 
-/** Why a text could not be sent in pieces: the writer stopped, or the host's refusal. */
+/**
+ * The host's answer to a call the worker sent, as a fetch of the page's own gives it; thrown as a fetch that
+ * reached no host throws.
+ */
+function responseOf(a: Answered | null): Response {
+  if (a && 'answer' in a) {
+    const { status, type, seal, body }: SentAnswer = a.answer;
+    const headers: Record<string, string> = { 'Content-Type': type };
+    if (seal !== null) headers['X-Korvel-Answer'] = seal;
+    return new Response(body, { status, headers });
+  }
+  throw new TypeError(a && 'unreachable' in a ? a.unreachable : 'the part file was not sent');
+}
+
+/** Why a text could not be sent in pieces: the writer stopped. */
 class NotSent extends Error {}
 
 /**
- * The worker's pieces of the text sent to a new upload as they come, the next made while one is sent; the
- * upload's name once all are in. Null when the worker stopped answering (nothing of the upload is kept).
+ * The worker's pieces of the text sent from the worker to a new upload, each as it is made, the next made while
+ * the last goes; the upload's name once all are in. Null when the worker stopped answering (nothing of the upload
+ * is kept).
  */
 async function sendPieces(worker: SaveWorker): Promise<string | null> {
   const upload = await beginUpload();
   try {
-    let next = worker.ask({ kind: 'next' });
+    let next = worker.ask({ kind: 'next', piece: 0 });
     for (let index = 0; ; index++) {
       const a = await next;
       if (!a) throw new NotSent('the part file’s writer stopped');
       if ('error' in a) throw new Error(a.error);
       if (!('piece' in a)) return upload;
-      next = worker.ask({ kind: 'next' });
-      await uploadPiece(upload, index, a.piece);
+      let following: Promise<Answered | null> | null = null;
+      await uploadPiece(upload, index, async (to: CallAddress, args: Record<string, unknown>) => {
+        const sent = worker.ask({ kind: 'send', piece: index, to, args });
+        // asked after the piece's call, so the worker makes the next piece while this one travels
+        following ??= worker.ask({ kind: 'next', piece: index + 1 });
+        return responseOf(await sent);
+      });
+      next = following ?? worker.ask({ kind: 'next', piece: index + 1 });
     }
   } catch (e) {
     void endUpload(upload).catch(() => undefined);

@@ -80,7 +80,13 @@ beforeAll(async () => {
     if (u.pathname === '/ipc-events') return new Promise<Response>(() => {});
     const headers = init.headers as Record<string, string>;
     const command = u.pathname.replace('/ipc/', '');
-    requests.push({ url, command, headers, body: init.body as string });
+    const sent = init.body;
+    requests.push({
+      url,
+      command,
+      headers,
+      body: typeof sent === 'string' ? sent : new TextDecoder().decode(sent as Uint8Array),
+    });
     if (headers['X-Korvel-Session'] !== PASS) return new Response('missing or wrong token', { status: 403 });
     const res = await answers[command]();
     res.headers.set('X-Korvel-Answer', mac(KEY, `korvel answer ${PORT} ${SESSION} ${headers['X-Korvel-Call']}`));
@@ -232,6 +238,21 @@ describe('the part file written by its worker', () => {
       () => calls('save_upload_end').length === 1,
       () => requests.map((r) => r.command).join(' '),
     );
+  });
+
+  // a piece refused before it ran (a pass of another run of the host) goes again once the host proved itself, and
+  // the worker still holds it
+  it('sends a piece again that the host refused before it ran', async () => {
+    let asked = 0;
+    answers.save_upload_piece = async () =>
+      ++asked === 2 ? new Response(api.WRONG_TOKEN_TEXT, { status: 403 }) : ANSWERS.save_upload_piece();
+    const text = await save.partTextFor(doc, { drawings: [], meshes: [arrays(big)] }, undefined, PIECE);
+    const pieces = calls('save_upload_piece').map(args);
+    expect(pieces.map((a) => a.index)).toEqual([0, 1, 1, ...pieces.slice(3).map((_, i) => i + 2)]);
+    const kept = pieces.filter((_, i) => i !== 1);
+    expect(kept.map((a) => a.text).join('')).toBe(partFileText(doc, { drawings: [], meshes: serializeMeshes([big]) }));
+    save.closeText(text);
+    await until(() => calls('save_upload_end').length === 1);
   });
 
   it('refuses a number that is not finite with the page’s own words, and sends nothing', async () => {

@@ -37,9 +37,9 @@ export function fileIdentity(path: string): Promise<string> {
 }
 
 /**
- * A file's text too large to build on the page's thread: whoever built it (a worker) sends the call that carries
- * it as the `text` argument, beside the other arguments, and hands back the host's answer as a response, its
- * seal with it.
+ * A file's text too large to build on the page's thread: whoever built it (a worker) sent it to the host ahead
+ * in pieces (`uploadPiece`) and sends the call that names them, beside the other arguments, handing back the
+ * host's answer as a response, its seal with it.
  */
 export interface SentText {
   send(to: CallAddress, args: Record<string, unknown>): Promise<Response>;
@@ -55,9 +55,16 @@ export function beginUpload(): Promise<string> {
   return invoke<string>('save_upload_begin', {});
 }
 
-/** The piece numbered `index` (from 0) of the upload's text; the host refuses one out of order. */
-export function uploadPiece(upload: string, index: number, text: string): Promise<void> {
-  return invoke<void>('save_upload_piece', { upload, index, text });
+/**
+ * The piece numbered `index` (from 0) of the upload's text, its call sent by whoever holds the piece (`send`, given
+ * the address and the arguments but the text); the host refuses one out of order.
+ */
+export function uploadPiece(
+  upload: string,
+  index: number,
+  send: (to: CallAddress, args: Record<string, unknown>) => Promise<Response>,
+): Promise<void> {
+  return invokeSent<void>('save_upload_piece', { upload, index }, send);
 }
 
 /** Lets go of an upload (nothing when the host already did, as after a save that wrote it). */
