@@ -9,8 +9,11 @@ import { useMesh } from './store';
 import { useStore } from '../model/store';
 import { resetStore } from '../model/store/storeFixture';
 
-/** The worker run in this thread, each message copied as between threads; how many were made. */
+/** The worker run in this thread, each message copied as between threads; how many were made, what they were sent. */
 let made = 0;
+const sent: unknown[] = [];
+/** Where the worker module's answers go: to the worker whose message is being handled. */
+let answerTo: ((e: MessageEvent) => void) | null = null;
 class InThreadWorker {
   onmessage: ((e: MessageEvent) => void) | null = null;
   onerror: (() => void) | null = null;
@@ -19,19 +22,23 @@ class InThreadWorker {
     made++;
   }
   postMessage(data: unknown, transfer: Transferable[] = []): void {
-    const sent = structuredClone(data, { transfer });
-    const answer = (message: unknown, options?: { transfer?: Transferable[] }) => {
-      const copy = structuredClone(message, options);
-      setTimeout(() => this.onmessage?.(new MessageEvent('message', { data: copy })), 0);
-    };
-    vi.spyOn(self, 'postMessage').mockImplementationOnce(answer as typeof self.postMessage);
-    self.onmessage!(new MessageEvent('message', { data: sent }));
+    // what was sent, noted before the hand-over empties it
+    const d = data as { array?: string; at?: number; values?: ArrayLike<number> };
+    sent.push(d.values ? { array: d.array, at: d.at, length: d.values.length } : data);
+    const copy = structuredClone(data, { transfer });
+    answerTo = (e) => this.onmessage?.(e);
+    self.onmessage!(new MessageEvent('message', { data: copy }));
   }
   terminate(): void {}
 }
 
 let off: typeof import('./shadingOffThread');
 beforeAll(async () => {
+  vi.spyOn(self, 'postMessage').mockImplementation(((message: unknown, options?: { transfer?: Transferable[] }) => {
+    const to = answerTo;
+    const copy = structuredClone(message, options);
+    setTimeout(() => to?.(new MessageEvent('message', { data: copy })), 0);
+  }) as typeof self.postMessage);
   vi.stubGlobal('Worker', InThreadWorker);
   await import('./shading.worker');
   off = await import('./shadingOffThread');
@@ -39,6 +46,7 @@ beforeAll(async () => {
 afterAll(() => vi.unstubAllGlobals());
 beforeEach(() => {
   made = 0;
+  sent.length = 0;
   resetStore();
 });
 
@@ -64,6 +72,19 @@ describe('a large mesh’s shading off the page’s thread', () => {
     // the page's arrays are still whole: copies went to the worker
     expect(m.positions.length).toBeGreaterThan(0);
     expect(m.indices.length).toBe(here.indices.length);
+  });
+
+  it('copies the mesh to the worker a megabyte at a time, every value once', async () => {
+    const m = wavySheet(210);
+    expect(m.indices.length).toBeGreaterThan(1 << 18);
+    const known = await off.workOutOffThread(m);
+    expect(known?.holes).toBe(1);
+    const pieces = sent.filter((x): x is { array: string; at: number; length: number } => 'array' in (x as object));
+    expect(pieces.map((p) => [p.array, p.at, p.length])).toEqual([
+      ['positions', 0, m.positions.length],
+      ['indices', 0, 1 << 18],
+      ['indices', 1 << 18, m.indices.length - (1 << 18)],
+    ]);
   });
 
   it('is taken in by the entries that hold that very mesh, with no change to the part and no undo step', () => {

@@ -3,12 +3,35 @@
 // mesh flat-shaded by the graphics, and the panel says it is counting.
 import { OFF_THREAD_TRIANGLES, type Mesh } from './ops';
 import type { KnownOfMesh } from './store';
-import type { ShadingAnswer } from './shading.worker';
+import type { ShadingAnswer, ShadingRequest } from './shading.worker';
 // The worker's code travels inside the page's own script: nothing is fetched for it.
 import ShadingWorker from './shading.worker?worker&inline';
 
 /** Whether a mesh is large enough that what is known of it is worked out off the page's thread. */
 export const workedOutOffThread = (mesh: Mesh): boolean => mesh.indices.length / 3 >= OFF_THREAD_TRIANGLES;
+
+/** How many values cross to the worker at a time: a megabyte, copied in a moment. */
+const PIECE = 1 << 18;
+
+/** A moment for the page to draw and answer between two pieces. */
+const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+
+/**
+ * The mesh's arrays copied to the worker a piece at a time, a moment apart, each copy handed over: the mesh's own
+ * arrays stay the page's, and copying them whole at once held the page for most of a second.
+ */
+async function sendMesh(worker: Worker, mesh: Mesh): Promise<void> {
+  const request = (m: ShadingRequest, transfer: Transferable[] = []) => worker.postMessage(m, transfer);
+  request({ positions: mesh.positions.length, indices: mesh.indices.length });
+  for (const array of ['positions', 'indices'] as const) {
+    const all = mesh[array];
+    for (let at = 0; at < all.length; at += PIECE) {
+      await nextTask();
+      const values = all.slice(at, at + PIECE);
+      request({ array, at, values }, [values.buffer]);
+    }
+  }
+}
 
 /** The work under way, by mesh: each mesh's once. */
 const underWay = new WeakMap<Mesh, Promise<KnownOfMesh | null>>();
@@ -36,11 +59,7 @@ function inWorker(mesh: Mesh): Promise<KnownOfMesh | null> {
     };
     worker.onerror = () => end(null);
     worker.onmessageerror = () => end(null);
-    // copies handed over: the mesh's own arrays stay the page's, and a copy is a moment's work where the
-    // structured copy of a message would hold the page far longer
-    const positions = mesh.positions.slice();
-    const indices = mesh.indices.slice();
-    worker.postMessage({ positions, indices }, [positions.buffer, indices.buffer]);
+    void sendMesh(worker, mesh).catch(() => end(null));
   });
 }
 
