@@ -9,23 +9,17 @@ import { byLayer } from '../environments/registry';
 import { parseTextAnswer } from '../model/fileText';
 import { readPartRoot, type OpenedDocument, type OpenedPart, type ShareReader } from '../model/partFile';
 import type { WorkerAnswer, WorkerRequest } from './partFile.worker';
-// The worker's code travels inside the page's own script: nothing is fetched for it, so no other program at the
-// page's address can hand the page a worker of its own.
-import PartFileWorker from './partFile.worker?worker&inline';
+import { workerStarter } from '../lib/workerCode';
+
+const startPartFileWorker = workerStarter(() => import('./partFile.worker?worker&inline'));
 
 type Opened = OpenedPart | OpenedDocument;
 
 /** The file read by a worker; null when no worker could do it (nothing of the file was judged). */
-function readInWorker(request: WorkerRequest): Promise<WorkerAnswer | null> {
-  if (typeof Worker === 'undefined') return Promise.resolve(null);
+async function readInWorker(request: WorkerRequest): Promise<WorkerAnswer | null> {
+  const worker = await startPartFileWorker();
+  if (!worker) return null;
   return new Promise((resolve) => {
-    let worker: Worker;
-    try {
-      worker = new PartFileWorker();
-    } catch {
-      resolve(null);
-      return;
-    }
     const end = (answer: WorkerAnswer | null) => {
       worker.terminate();
       resolve(answer);

@@ -9,7 +9,9 @@ import { partFileText, wordBytes } from '../model/partFile';
 import { PIECE_CHARS } from '../model/partFileStream';
 import type { DocumentData } from '../model/types';
 import { WORDS_AT, type SaveAnswer, type SaveRequest, type SentAnswer, type WordsShape } from './partFileSaveMessages';
-import PartFileSaveWorker from './partFileSave.worker?worker&inline';
+import { workerStarter } from '../lib/workerCode';
+
+const startSaveWorker = workerStarter(() => import('./partFileSave.worker?worker&inline'));
 
 /** The size of a part's arrays from which its text is built off the page's thread. */
 export const OFF_THREAD_BYTES = 1 << 20;
@@ -53,13 +55,9 @@ interface SaveWorker {
 }
 
 /** The worker, each request answered by the answer that carries its number. */
-function saveWorker(encoded: (bytes: number) => void): SaveWorker | null {
-  let worker: Worker;
-  try {
-    worker = new PartFileSaveWorker();
-  } catch {
-    return null;
-  }
+async function saveWorker(encoded: (bytes: number) => void): Promise<SaveWorker | null> {
+  const worker = await startSaveWorker();
+  if (!worker) return null;
   const waiting = new Map<number, (a: Answered | null) => void>();
   let asked = 0;
   const stopped = () => {
@@ -192,7 +190,7 @@ export async function partTextFor(
   const here = () => partFileText(data, shares);
   if (total < OFF_THREAD_BYTES || typeof Worker === 'undefined') return here();
   let done = 0;
-  const worker = saveWorker((bytes) => encoded((done += bytes), total));
+  const worker = await saveWorker((bytes) => encoded((done += bytes), total));
   if (!worker) return here();
   const built = await buildIn(worker, data, shares, pieceChars);
   if (!built || !('built' in built)) {

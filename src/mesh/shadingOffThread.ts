@@ -4,8 +4,9 @@
 import { OFF_THREAD_TRIANGLES, type Mesh } from './ops';
 import type { KnownOfMesh } from './store';
 import type { ShadingAnswer, ShadingRequest } from './shading.worker';
-// The worker's code travels inside the page's own script: nothing is fetched for it.
-import ShadingWorker from './shading.worker?worker&inline';
+import { workerStarter } from '../lib/workerCode';
+
+const startShadingWorker = workerStarter(() => import('./shading.worker?worker&inline'));
 
 /** Whether a mesh is large enough that what is known of it is worked out off the page's thread. */
 export const workedOutOffThread = (mesh: Mesh): boolean => mesh.indices.length / 3 >= OFF_THREAD_TRIANGLES;
@@ -36,16 +37,10 @@ async function sendMesh(worker: Worker, mesh: Mesh): Promise<void> {
 /** The work under way, by mesh: each mesh's once. */
 const underWay = new WeakMap<Mesh, Promise<KnownOfMesh | null>>();
 
-function inWorker(mesh: Mesh): Promise<KnownOfMesh | null> {
-  if (typeof Worker === 'undefined') return Promise.resolve(null);
+async function inWorker(mesh: Mesh): Promise<KnownOfMesh | null> {
+  const worker = await startShadingWorker();
+  if (!worker) return null;
   return new Promise((resolve) => {
-    let worker: Worker;
-    try {
-      worker = new ShadingWorker();
-    } catch {
-      resolve(null);
-      return;
-    }
     const end = (known: KnownOfMesh | null) => {
       worker.terminate();
       resolve(known);
