@@ -262,7 +262,7 @@ describe('files that do not open as they are', () => {
 });
 
 // A large part file is read and parsed off the page's thread, the status line saying so meanwhile, and it
-// opens as the same document: saved again at once, it is the same text.
+// opens as the same document: saved again at once, it is the same text, sent to the host in pieces.
 describe('a large part file', () => {
   const dir = mkdtempSync(join(tmpdir(), 'korvel-large-'));
   const big = join(dir, 'big.korvel');
@@ -318,8 +318,20 @@ describe('a large part file', () => {
     expect(answers).toBeGreaterThan(0);
     await until(() => page.evaluate(() => !window.__korvelStore!.getState().rebuilding), 'the rebuild');
     expect(await page.evaluate(() => window.__korvelStore!.getState().dirty)).toBe(false);
+    // the save sends its text in pieces as they are made, ahead of the save that names them
+    const sent: { command: string; args: Record<string, unknown> }[] = [];
+    page.on('request', (r) => {
+      const m = /\/ipc\/(save_[a-z_]+)$/.exec(new URL(r.url()).pathname);
+      if (m) sent.push({ command: m[1], args: JSON.parse(r.postData() ?? '{}') as Record<string, unknown> });
+    });
     await page.keyboard.press('Control+s');
     await until(() => page.evaluate(() => window.__korvelStore!.getState().message?.text === 'Saved'), 'the save');
     expect(readFileSync(big, 'utf8')).toBe(text);
+    const pieces = sent.filter((c) => c.command === 'save_upload_piece');
+    expect(pieces.length).toBeGreaterThan(1);
+    expect(pieces.map((c) => c.args.text as string).join('')).toBe(text);
+    const save = sent.find((c) => c.command === 'save_text_checked')!;
+    expect(save.args).toMatchObject({ path: big, upload: pieces[0].args.upload });
+    expect(save.args).not.toHaveProperty('text');
   });
 });

@@ -1,14 +1,16 @@
 // @vitest-environment jsdom
 // @vitest-environment-options {"url": "http://127.0.0.1:4999/index.html"}
-// The part file's writer in its worker: a part with large arrays is built there, piece by piece as told, and
-// sent from there, the host receiving the same text the page would have written, the arrays crossing as arrays;
-// the host's answers and faults reach the save as a call of the page's own does. A small part is built on the
-// page as before.
+// The part file's writer in its worker: a part with large arrays is written there piece by piece as the page
+// asks, each piece sent on to the host as it comes, the host joining the same text the page would have written,
+// the arrays crossing as arrays; the save then names what was sent, and the host's answers and faults reach it
+// as a call of the page's own does. A small part is built on the page as before.
+import { createHash } from 'node:crypto';
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { partFileText } from '../model/partFile';
 import { serializeMeshes } from '../mesh/codec';
 import { DEFAULT_SHEET, type DocumentData } from '../model/types';
 import { mac, proofOf } from '../kernel/hostProofFixture';
+import type { SentText } from '../kernel/api';
 
 // The page is a loopback host's: its host proves itself (computed here with node's crypto, as the host does) and
 // seals each answer, the worker's too.
@@ -23,9 +25,25 @@ let save: typeof import('./partFileSave');
 
 /** What crossed to the worker, and what the host was sent. */
 const sentToWorker: unknown[] = [];
-const requests: { url: string; headers: Record<string, string>; body: Uint8Array }[] = [];
-let hostAnswer: () => Promise<Response> = async () =>
+const requests: { url: string; command: string; headers: Record<string, string>; body: string }[] = [];
+const SAVED = () =>
   new Response('{"written":true,"stamp":"s2"}', { status: 200, headers: { 'Content-Type': 'application/json' } });
+/** The host's answers by command: an upload's begin, piece and end as a host answers them, the save as told. */
+let answers: Record<string, () => Promise<Response>> = {};
+const ANSWERS: Record<string, () => Promise<Response>> = {
+  save_upload_begin: async () => new Response('"u1"', { headers: { 'Content-Type': 'application/json' } }),
+  save_upload_piece: async () => new Response('null', { headers: { 'Content-Type': 'application/json' } }),
+  save_upload_end: async () => new Response('null', { headers: { 'Content-Type': 'application/json' } }),
+  save_text_checked: async () => SAVED(),
+};
+async function until(cond: () => boolean, what = () => ''): Promise<void> {
+  for (let i = 0; i < 200 && !cond(); i++) await new Promise((r) => setTimeout(r, 5));
+  expect(cond(), what()).toBe(true);
+}
+/** Pieces of the text small enough that the scan's goes in several. */
+const PIECE = 1 << 18;
+const args = (r: { body: string }) => JSON.parse(r.body) as Record<string, unknown>;
+const calls = (command: string) => requests.filter((r) => r.command === command);
 
 /** The worker run in this thread: every message it posts goes to the page's side, later, as a worker's do. */
 class InThreadWorker {
@@ -61,9 +79,16 @@ beforeAll(async () => {
     }
     if (u.pathname === '/ipc-events') return new Promise<Response>(() => {});
     const headers = init.headers as Record<string, string>;
-    requests.push({ url, headers, body: init.body as Uint8Array });
+    const command = u.pathname.replace('/ipc/', '');
+    const sent = init.body;
+    requests.push({
+      url,
+      command,
+      headers,
+      body: typeof sent === 'string' ? sent : new TextDecoder().decode(sent as Uint8Array),
+    });
     if (headers['X-Korvel-Session'] !== PASS) return new Response('missing or wrong token', { status: 403 });
-    const res = await hostAnswer();
+    const res = await answers[command]();
     res.headers.set('X-Korvel-Answer', mac(KEY, `korvel answer ${PORT} ${SESSION} ${headers['X-Korvel-Call']}`));
     return res;
   });
@@ -76,6 +101,7 @@ afterAll(() => vi.unstubAllGlobals());
 beforeEach(() => {
   sentToWorker.length = 0;
   requests.length = 0;
+  answers = { ...ANSWERS };
 });
 
 const doc: DocumentData = {
@@ -105,13 +131,12 @@ const arrays = (m: typeof big) => ({
   positions: m.mesh.positions,
   indices: m.mesh.indices,
 });
-const decoded = (bytes: Uint8Array) => JSON.parse(new TextDecoder().decode(bytes)) as Record<string, unknown>;
 
 describe('the part file written by its worker', () => {
   it('sends the text the page would have written, told piece by piece, the arrays crossing as arrays', async () => {
     const told: [number, number][] = [];
     const shares = { drawings: [], meshes: [arrays(big)] };
-    const text = await save.partTextFor(doc, shares, (done, total) => told.push([done, total]));
+    const text = await save.partTextFor(doc, shares, (done, total) => told.push([done, total]), PIECE);
     expect(typeof text).not.toBe('string');
     const total = big.mesh.positions.byteLength + big.mesh.indices.byteLength;
     expect(told[told.length - 1]).toEqual([total, total]);
@@ -133,25 +158,48 @@ describe('the part file written by its worker', () => {
     expect(pieces.reduce((n, p) => n + p.values.length, 0)).toBe(big.mesh.positions.length + big.mesh.indices.length);
     expect(JSON.stringify(sentToWorker[0])).not.toMatch(/"positions":"/);
 
+    // the text went to the host in pieces ahead of the save, each a call of the page's own, in order
+    const pieceCalls = calls('save_upload_piece').map(args);
+    expect(calls('save_upload_begin')).toHaveLength(1);
+    expect(pieceCalls.length).toBeGreaterThan(1);
+    expect(pieceCalls.map((a) => [a.upload, a.index])).toEqual(pieceCalls.map((_, i) => ['u1', i]));
+    expect(pieceCalls.map((a) => a.text).join('')).toBe(
+      partFileText(doc, { drawings: [], meshes: serializeMeshes([big]) }),
+    );
+    for (const r of requests) {
+      expect(r.headers['X-Korvel-Session'], r.command).toBe(PASS);
+      expect(r.headers['X-Korvel-Call'], r.command).toMatch(/^[0-9a-f]{32}$/);
+    }
+
     expect(await api.saveTextChecked('/p/Scan.korvel', text, 'stamp1')).toEqual({ written: true, stamp: 's2' });
-    expect(requests).toHaveLength(1);
-    expect(requests[0].url).toMatch(/\/ipc\/save_text_checked$/);
-    // the worker's request carries what the page's own calls carry, and its answer's seal is checked as theirs
-    expect(requests[0].headers['X-Korvel-Session']).toBe(PASS);
-    expect(requests[0].headers['X-Korvel-Call']).toMatch(/^[0-9a-f]{32}$/);
-    const args = decoded(requests[0].body);
-    expect(args).toEqual({
+    const saves = calls('save_text_checked');
+    expect(saves).toHaveLength(1);
+    // the save carries what the page's own calls carry, and its answer's seal is checked as theirs
+    expect(saves[0].headers['X-Korvel-Session']).toBe(PASS);
+    expect(saves[0].headers['X-Korvel-Call']).toMatch(/^[0-9a-f]{32}$/);
+    expect(args(saves[0])).toEqual({
       path: '/p/Scan.korvel',
       expect: 'stamp1',
       sentSha256: null,
       splitLinks: false,
-      text: partFileText(doc, { drawings: [], meshes: serializeMeshes([big]) }),
+      upload: 'u1',
     });
-    // sent again, as after the user agreed to replace a changed file
+    // sent again, as after the user agreed to replace a changed file: the same upload, nothing sent twice
     await api.saveTextChecked('/p/Scan.korvel', text, null);
-    expect(decoded(requests[1].body)).toEqual({ ...args, expect: null });
+    expect(args(calls('save_text_checked')[1])).toEqual({ ...args(saves[0]), expect: null });
+    expect(calls('save_upload_piece')).toHaveLength(pieceCalls.length);
+    // a save whose answer never came names the digest of the very text sent
+    const digest = await (text as SentText).sha256();
+    expect(digest).toBe(
+      createHash('sha256')
+        .update(partFileText(doc, { drawings: [], meshes: serializeMeshes([big]) }))
+        .digest('hex'),
+    );
+    expect(calls('save_upload_end')).toEqual([]);
     save.closeText(text);
     expect(InThreadWorker.current).toBeNull();
+    await until(() => calls('save_upload_end').length === 1);
+    expect(args(calls('save_upload_end')[0])).toEqual({ upload: 'u1' });
   });
 
   it.each([
@@ -162,15 +210,49 @@ describe('the part file written by its worker', () => {
     ],
     ['a host that is gone', () => Promise.reject(new TypeError('Failed to fetch')), () => api.HOST_STOPPED_TEXT],
   ])('a save the host did not take fails with the text of the page’s own calls: %s', async (_what, answer, why) => {
-    hostAnswer = answer;
-    try {
-      const text = await save.partTextFor(doc, { meshes: [arrays(big)] });
-      await expect(api.saveTextChecked('/p/Scan.korvel', text, null)).rejects.toThrow(why());
-      save.closeText(text);
-    } finally {
-      hostAnswer = async () =>
-        new Response('{"written":true,"stamp":"s2"}', { status: 200, headers: { 'Content-Type': 'application/json' } });
-    }
+    answers.save_text_checked = answer;
+    const text = await save.partTextFor(doc, { meshes: [arrays(big)] });
+    await expect(api.saveTextChecked('/p/Scan.korvel', text, null)).rejects.toThrow(why());
+    save.closeText(text);
+    await until(() => calls('save_upload_end').length === 1);
+  });
+
+  it.each([
+    [
+      'a refused piece',
+      async () => new Response('the part file is larger than the 512 MB a document can be', { status: 500 }),
+      () => 'the part file is larger than the 512 MB a document can be',
+    ],
+    [
+      'a host gone while the pieces go',
+      () => Promise.reject(new TypeError('Failed to fetch')),
+      () => api.HOST_STOPPED_TEXT,
+    ],
+  ])('%s fails the save before it is asked for, and its upload is let go of', async (_what, answer, why) => {
+    let asked = 0;
+    answers.save_upload_piece = () => (++asked === 2 ? answer() : ANSWERS.save_upload_piece());
+    await expect(save.partTextFor(doc, { meshes: [arrays(big)] }, undefined, PIECE)).rejects.toThrow(why());
+    expect(calls('save_text_checked')).toEqual([]);
+    expect(InThreadWorker.current).toBeNull();
+    await until(
+      () => calls('save_upload_end').length === 1,
+      () => requests.map((r) => r.command).join(' '),
+    );
+  });
+
+  // a piece refused before it ran (a pass of another run of the host) goes again once the host proved itself, and
+  // the worker still holds it
+  it('sends a piece again that the host refused before it ran', async () => {
+    let asked = 0;
+    answers.save_upload_piece = async () =>
+      ++asked === 2 ? new Response(api.WRONG_TOKEN_TEXT, { status: 403 }) : ANSWERS.save_upload_piece();
+    const text = await save.partTextFor(doc, { drawings: [], meshes: [arrays(big)] }, undefined, PIECE);
+    const pieces = calls('save_upload_piece').map(args);
+    expect(pieces.map((a) => a.index)).toEqual([0, 1, 1, ...pieces.slice(3).map((_, i) => i + 2)]);
+    const kept = pieces.filter((_, i) => i !== 1);
+    expect(kept.map((a) => a.text).join('')).toBe(partFileText(doc, { drawings: [], meshes: serializeMeshes([big]) }));
+    save.closeText(text);
+    await until(() => calls('save_upload_end').length === 1);
   });
 
   it('refuses a number that is not finite with the page’s own words, and sends nothing', async () => {

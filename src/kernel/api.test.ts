@@ -6,6 +6,7 @@ import {
   EventStreamParser,
   appReady,
   ask,
+  claimWarmUp,
   hasKernel,
   invoke,
   openDialog,
@@ -279,6 +280,37 @@ describe('invoke', () => {
     const bytes = await api.loadBytes('/tmp/a.stl');
     expect(bytes).toBeInstanceOf(ArrayBuffer);
     expect([...new Uint8Array(bytes)]).toEqual([0, 1, 254, 255]);
+  });
+
+  // the body goes into one buffer made to the length the answer gives, chunk by chunk; a length that lies either
+  // way still gives every byte that came
+  it.each([
+    ['as long as it says', (n: number) => String(n)],
+    ['longer than it says', (n: number) => String(n - 5)],
+    ['shorter than it says', (n: number) => String(n + 5)],
+    ['of no length said', () => null],
+  ])('reads an answer %s whole, telling each chunk', async (_what, length) => {
+    const chunks = [new Uint8Array([1, 2, 3]), new Uint8Array(700).fill(7), new Uint8Array([9]), new Uint8Array(40)];
+    const all = chunks.reduce((n, c) => n + c.length, 0);
+    fakeHost({
+      answer: () => {
+        const body = new ReadableStream<Uint8Array>({
+          start(c) {
+            for (const chunk of chunks) c.enqueue(chunk);
+            c.close();
+          },
+        });
+        const headers: Record<string, string> = { 'Content-Type': 'application/octet-stream' };
+        const said = length(all);
+        if (said !== null) headers['Content-Length'] = said;
+        return new Response(body, { headers });
+      },
+    });
+    const api = await freshApi(page());
+    const told: number[] = [];
+    const bytes = await api.invokeBytes('load_text', { path: '/a' }, (got) => told.push(got));
+    expect([...new Uint8Array(bytes)]).toEqual(chunks.flatMap((c) => [...c]));
+    expect(told).toEqual([3, 703, 704, 744]);
   });
 
   it('rejects with an Error carrying the rejection text', async () => {
@@ -578,9 +610,11 @@ describe('start-up commands', () => {
     const seen = fakeFetch(() => new Response('null', { headers: { 'Content-Type': 'application/json' } }));
     await splashStatus('Ready', 100);
     await appReady();
+    await claimWarmUp();
     expect(seen.map((s) => [s.url.split('/ipc/')[1], JSON.parse(s.init.body as string)])).toEqual([
       ['splash_status', { text: 'Ready', pct: 100 }],
       ['app_ready', {}],
+      ['claim_warm_up', {}],
     ]);
   });
 });

@@ -24,12 +24,23 @@
 // host: proof, requests, answers believed, the event stream), ./transport (a command's request and answer, in
 // order), ./pageHost (the page's one connection, made as it loads), and the calls by family (./fileCalls,
 // ./appCalls, ./dialogs, ./pageDialogs).
-export { appQuit, appReady, closeGuard, splashStatus, updateCheck, updateInstall, updateRestart } from './appCalls';
+export {
+  appQuit,
+  appReady,
+  claimWarmUp,
+  closeGuard,
+  splashStatus,
+  updateCheck,
+  updateInstall,
+  updateRestart,
+} from './appCalls';
 export type { UpdateStatus } from './appCalls';
 export { ask, bareSaveDialog, openDialog, saveDialog } from './dialogs';
 export { EventStreamParser } from './eventStream';
 export {
+  beginUpload,
   convertInventor,
+  endUpload,
   fileEntry,
   fileIdentity,
   fileStamp,
@@ -39,6 +50,7 @@ export {
   saveBase64,
   saveText,
   saveTextChecked,
+  uploadPiece,
 } from './fileCalls';
 export type { CheckedSave, FileText, SaveChecks, SentText } from './fileCalls';
 export { HOST_LINK_EVENT, HOST_STOPPED_TEXT, HostStopped, WRONG_TOKEN_TEXT } from './hostLink';
