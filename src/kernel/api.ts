@@ -30,6 +30,7 @@ export { ask, bareSaveDialog, openDialog, saveDialog } from './dialogs';
 export { EventStreamParser } from './eventStream';
 export {
   convertInventor,
+  fileEntry,
   fileIdentity,
   fileStamp,
   loadBytes,
