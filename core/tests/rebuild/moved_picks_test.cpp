@@ -9,6 +9,7 @@
 #include <numbers>
 #include <optional>
 
+#include "kernel/naming/name_reading.h"
 #include "outcome.h"
 #include "plate_doc.h"
 
@@ -291,6 +292,23 @@ std::string top_cut(double x0, double y0, double x1, double y1, double depth) {
          num_text(depth) + R"(,"operation":"cut","reverse":true})";
 }
 
+// Two slots across the plate's top, from x 20 to 25 and from x 50 to 55, 5 deep, cut by one feature: the top and its
+// front edge each in three pieces.
+std::string two_slots() {
+  const auto region = [](double x0, double x1) {
+    const auto line = [](double ax, double ay, double bx, double by) {
+      return R"({"k":"line","a":[)" + num_text(ax) + "," + num_text(ay) + R"(],"b":[)" + num_text(bx) + "," +
+             num_text(by) + "]}";
+    };
+    return R"({"loops":[[)" + line(x0, -1, x1, -1) + "," + line(x1, -1, x1, 41) + "," + line(x1, 41, x0, 41) + "," +
+           line(x0, 41, x0, -1) + "]]}";
+  };
+  return R"({"id":"s2","type":"sketch","plane":{"origin":[0,0,10],"xDir":[1,0,0],"normal":[0,0,1]},"geom":[],)"
+         R"("regions":[)" +
+         region(20, 25) + "," + region(50, 55) +
+         R"(]},{"id":"e2","type":"extrude","sketch":"s2","distance":5,"operation":"cut","reverse":true})";
+}
+
 struct SplitCase {
   const char* name;
   const char* list;          // "edges" of a fillet or "faces" of a shell
@@ -333,8 +351,11 @@ TEST_P(SplitByAnEarlierFeature, KeepsThePieceUnderItsPointOrFailsLoudly) {
   const FeatureStatus* f = status_of(fresh, "x");
   ASSERT_TRUE(s->picks && s->picks->size() == 1 && f->picks && f->picks->size() == 1);
   EXPECT_EQ(s->picks->front().name, f->picks->front().name);
+  // An edge along a face the cut split is a piece by the face's piece it bounds.
   EXPECT_TRUE(s->picks->front().name.starts_with(name + "[") ||
-              s->picks->front().name.starts_with(name.substr(0, name.size() - 1) + "["))
+              s->picks->front().name.starts_with(name.substr(0, name.size() - 1) + "[") ||
+              (s->picks->front().name != name &&
+               name_of::whole_name_matches(name, s->picks->front().name, name_of::Confirm::reshaped)))
       << s->picks->front().name << " is no piece of " << name;
 }
 
@@ -360,7 +381,13 @@ INSTANTIATE_TEST_SUITE_P(
                   {50.3, 0, 10},
                   Vec3{65, 0, 10}},
         SplitCase{"face_point_in_the_slot", "faces", top_cut(35, 0, 45, 40, 5), {40, 20, 10}, std::nullopt},
-        SplitCase{"face_point_on_the_right_half", "faces", top_cut(35, 0, 45, 40, 5), {60, 20, 10}, Vec3{60, 20, 10}}),
+        SplitCase{"face_point_on_the_right_half", "faces", top_cut(35, 0, 45, 40, 5), {60, 20, 10}, Vec3{60, 20, 10}},
+        // In three pieces, the middle one told apart from both others by the walls of both slots.
+        SplitCase{"face_point_on_the_middle_of_three", "faces", two_slots(), {40, 20, 10}, Vec3{40, 20, 10}},
+        SplitCase{"face_point_on_the_last_of_three", "faces", two_slots(), {70, 20, 10}, Vec3{70, 20, 10}},
+        SplitCase{"face_point_in_the_second_slot", "faces", two_slots(), {52, 20, 10}, std::nullopt},
+        SplitCase{"edge_point_on_the_middle_of_three", "edges", two_slots(), {40, 0, 10}, Vec3{40, 0, 10}},
+        SplitCase{"edge_point_on_the_first_of_three", "edges", two_slots(), {10, 0, 10}, Vec3{10, 0, 10}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Two 10 mm cubes side by side, keys e1 (x 0..10) and e2 (x 20..30), their sides named after their sketches' lines. A
