@@ -8,7 +8,7 @@ import { kernelDoc } from '../kernel/doc';
 import { commandOf, environment } from '../environments/registry';
 import type { Feature } from '../model/types';
 import { cube, wavySheet } from './ops/testMeshes';
-import { OFF_THREAD_TRIANGLES, type Mesh } from './ops';
+import { creasedNormals, OFF_THREAD_TRIANGLES, type Mesh } from './ops';
 import type { KnownOfMesh } from './store';
 import { registerMeshEnvironment } from './environment';
 import { DEFAULT_MESH_PARAMS, useMesh } from './store';
@@ -161,6 +161,38 @@ describe('the registered mesh environment', () => {
       h().undo();
       expect(S().dirty).toBe(false);
     });
+
+    // Mended fault: a large mesh's shading, worked out off the page's thread, came back while the file was
+    // written; its new list was taken as a change, so a part saved whole stayed marked unsaved.
+    it.each(['shown', 'parked'])(
+      'takes a large mesh’s shading that comes while the file is written as no change, its tab %s',
+      async (tab) => {
+        const big = wavySheet(Math.ceil(Math.sqrt(OFF_THREAD_TRIANGLES / 2)) + 1);
+        env().document!.open!({ meshes: [{ id: 'b', name: 'big.stl', visible: true, mesh: big }] });
+        S().markSaved('/p/a.korvel');
+        S().commit([point('p')]);
+        const at = 1_000_002;
+        env().document!.save!(at);
+        const known = { holes: 0, shaded: { ...creasedNormals(big), from: big.positions, of: big.indices } };
+        workedOut[0].answer(known);
+        await Promise.resolve();
+        await Promise.resolve();
+        expect(M().meshes[0].holes).toBe(0);
+        if (tab === 'shown') {
+          S().markSaved('/p/a.korvel', undefined, at);
+          expect(S().dirty).toBe(false);
+          expect(S().sidesOff).toEqual([]);
+        } else {
+          const after = env().document!.parkedSaved!(env().document!.capture(), at);
+          expect(after.changed).toBeNull();
+        }
+        // a mesh added while the file is written is still a change, shading or not
+        const again = 1_000_003;
+        env().document!.save!(again);
+        M().addMesh('c', cube());
+        expect(env().document!.parkedSaved!(env().document!.capture(), again).changed).toBe('meshes');
+      },
+    );
 
     it('takes the meshes as they are when a save wrote them under another number (a failed save before)', () => {
       M().addMesh('a', cube());

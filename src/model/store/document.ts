@@ -160,6 +160,13 @@ export function writtenBySave<T>() {
     },
     /** What the save numbered `at` wrote, given once; undefined when it wrote nothing of this share. */
     take,
+    /**
+     * `now` stands for what the saves being written hold as `before`: the same content, only with something
+     * worked out of it since (a large mesh's shading), so it is no change to the file.
+     */
+    replaced(before: T, now: T): void {
+      for (const [at, value] of held) if (value === before) held.set(at, now);
+    },
   };
 }
 
