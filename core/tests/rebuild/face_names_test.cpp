@@ -563,7 +563,9 @@ TEST_P(NamedKind, NamesEveryFaceOfItsBodies) {
     ASSERT_TRUE(names.has_value());
     EXPECT_GT(names->faces, 0) << "body " << i;
     EXPECT_EQ(names->named, names->faces) << "body " << i;
-    if (GetParam().distinct) EXPECT_EQ(names->distinct, names->named) << "body " << i << ": faces share a name";
+    if (GetParam().distinct) {
+      EXPECT_EQ(names->distinct, names->named) << "body " << i << ": faces share a name";
+    }
   }
 }
 
