@@ -233,7 +233,7 @@ Built named_round(Primitive& made, const Loop& loop) {
 Built cone_frustum(const gp_Circ& circle, const Loop& loop, const Taper& t) {
   const double r1 = circle.Radius();
   const double r2 = r1 - t.length * std::tan(t.angle);
-  if (r2 <= kOnPlane) return {{}, kWallsMeet};
+  if (r2 <= kOnPlane) return {{}, kWallsMeet, {}};
   const gp_Ax2 axis(circle.Location(), t.normal(), circle.XAxis().Direction());
   if (std::abs(r2 - r1) < 1e-9) {
     BRepPrimAPI_MakeCylinder cylinder(axis, r1, t.length);
@@ -248,7 +248,7 @@ Built loop_prism(const Loop& loop, const Taper& t) {
   if (auto circle = full_circle(BRepTools::OuterWire(loop.face))) return cone_frustum(*circle, loop, t);
   if (Built s = drafted_prism(loop, t); !s.shape.IsNull()) return s;
   if (Built s = evolved_prism(loop, t); !s.shape.IsNull()) return s;
-  return {{}, kNotBuilt};
+  return {{}, kNotBuilt, {}};
 }
 
 // Drafted in one piece where it can be; otherwise a face with holes is the outline's prism less each
@@ -262,7 +262,7 @@ Built tapered_solid(const Loop& profile, const Taper& t) {
 
   const TopoDS_Wire outer_wire = BRepTools::OuterWire(face);
   TopoDS_Face outline = make_face_fixed(t.plane.Position(), outer_wire);
-  if (outline.IsNull()) return {{}, kNotBuilt};
+  if (outline.IsNull()) return {{}, kNotBuilt, {}};
   Built outer = loop_prism({outline, profile.names}, t);
   if (outer.shape.IsNull()) return outer;
   std::vector<NamedInput> named{{outer.shape, outer.names}};
@@ -280,7 +280,7 @@ Built tapered_solid(const Loop& profile, const Taper& t) {
     named.push_back({cutter.shape, cutter.names});
   }
   BRepAlgoAPI_Cut cut;
-  if (!run_boolean(args, tools, cut, kNotBuilt)) return {{}, kNotBuilt};
+  if (!run_boolean(args, tools, cut, kNotBuilt)) return {{}, kNotBuilt, {}};
   BuilderHistory history(cut);
   return {cut.Shape(), nullptr, carry_names(named, history, cut.Shape(), false)};
 }

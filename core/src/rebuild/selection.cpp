@@ -110,7 +110,6 @@ struct CurveSeg {
 };
 Seg& seg_of(Seg& s) { return s; }
 Seg& seg_of(CurveSeg& c) { return c.seg; }
-const Seg& seg_of(const Seg& s) { return s; }
 const Seg& seg_of(const CurveSeg& c) { return c.seg; }
 
 Result<std::vector<CurveSeg>> geometry_curves(const std::vector<Geom>& geom, const std::vector<std::string>& ids,

@@ -494,7 +494,9 @@ void expect_same_known_mesh(const kernel::KnownMesh& a, const kernel::KnownMesh&
     const auto mesh_b = b.deflected->at(linear, 0.35);
     ASSERT_TRUE(mesh_a && mesh_b);
     EXPECT_TRUE(same_blob(*mesh_a, *mesh_b)) << "display meshes differ at " << linear;
-    if (with_edges) EXPECT_FALSE(mesh_a->edges.empty());
+    if (with_edges) {
+      EXPECT_FALSE(mesh_a->edges.empty());
+    }
   }
 }
 

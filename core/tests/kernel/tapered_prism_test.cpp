@@ -63,11 +63,15 @@ TEST_P(TaperedPrisms, MatchTheirExactVolumes) {
   ShapeHandle prism = take(tapered_prism(face, {0, 0, c.distance}, c.taper));
   EXPECT_TRUE(valid(prism));
   EXPECT_EQ(occt_count_solids(prism.raw()), 1);
-  if (c.volume >= 0) EXPECT_NEAR(volume(prism), c.volume, c.volume * c.tolerance);
+  if (c.volume >= 0) {
+    EXPECT_NEAR(volume(prism), c.volume, c.volume * c.tolerance);
+  }
   const std::array<double, 6> b = bbox(prism);
   EXPECT_NEAR(b[2], 0, 1e-6);
   EXPECT_NEAR(b[5], c.distance, 1e-6);
-  if (c.faces >= 0) EXPECT_EQ(read_blob(take(tessellate_shape(prism, 0.1, 0.5))).faces.size(), std::size_t(c.faces));
+  if (c.faces >= 0) {
+    EXPECT_EQ(read_blob(take(tessellate_shape(prism, 0.1, 0.5))).faces.size(), std::size_t(c.faces));
+  }
 }
 
 const double t3 = 5 * tan_deg(3);

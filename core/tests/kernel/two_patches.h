@@ -19,7 +19,7 @@
 namespace korvel::testing {
 
 // One bicubic Bezier patch over x in [x0, x0 + 3], y in [0, 3], heights z[i] along x.
-inline Handle(Geom_BSplineSurface) patch(double x0, const std::array<double, 4>& z) {
+inline Handle(Geom_BSplineSurface) patch(double x0, std::array<double, 4> z) {
   TColgp_Array2OfPnt poles(1, 4, 1, 4);
   for (int i = 0; i < 4; ++i) {
     for (int j = 0; j < 4; ++j) poles.SetValue(i + 1, j + 1, gp_Pnt(x0 + i, j, z[i]));

@@ -232,12 +232,16 @@ TEST(AssetCaching, EveryEmbeddedFileCarriesATagOfItsBytes) {
   for (std::string_view path : asset_paths()) {
     const Asset* a = find_asset(path);
     ASSERT_NE(a, nullptr) << path;
-    if (in_hashed_folder(path)) EXPECT_TRUE(names_its_content(path)) << path;
+    if (in_hashed_folder(path)) {
+      EXPECT_TRUE(names_its_content(path)) << path;
+    }
     EXPECT_EQ(a->tag.size(), 32u) << path;
     EXPECT_EQ(a->tag.find_first_not_of("0123456789abcdef"), std::string_view::npos) << path;
     auto [at, fresh] = by_tag.emplace(a->tag, a->data);
     // two files may be the same bytes (two pictures alike); other bytes never share a tag
-    if (!fresh) EXPECT_EQ(at->second, a->data) << path;
+    if (!fresh) {
+      EXPECT_EQ(at->second, a->data) << path;
+    }
   }
 }
 

@@ -396,7 +396,9 @@ TEST_P(GeneratedOffsetTable, IsOneSoundBodyInEveryWorkerMeasuredAsExportedOrRefu
   EXPECT_NEAR(v, plain->measured, 1e-6 * v) << "the plain construction's volume, measured as the rebuild measures";
   // OpenCASCADE's own properties integrate offset and freeform patches to some thousandths only, whatever the
   // precision asked; planes, cylinders, cones, spheres and tori exactly.
-  if (!c.freeform) EXPECT_NEAR(v, plain->volume, 1e-6 * v) << "the plain construction's volume by its properties";
+  if (!c.freeform) {
+    EXPECT_NEAR(v, plain->volume, 1e-6 * v) << "the plain construction's volume by its properties";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeded, GeneratedOffsetTable, ::testing::Range(0, kCases + kCreased));

@@ -29,7 +29,9 @@ inline void expect_estimates_hold(const ShapeHandle& body, bool decided, bool th
     ASSERT_TRUE(std::isfinite(e.margin));
     EXPECT_NEAR(e.area, exact.area, 1e-12 * exact.area);
     EXPECT_LE(std::abs(e.volume - exact.volume), 1e-3 * e.margin) << e.volume << " vs " << exact.volume;
-    if (thick) EXPECT_LT(e.margin, 0.1 * exact.volume);
+    if (thick) {
+      EXPECT_LT(e.margin, 0.1 * exact.volume);
+    }
   }
 }
 

@@ -2401,7 +2401,9 @@ TEST(RenumberingEditsTable, NoPickFollowsItsNameOntoAnotherElement) {
   // After an edit that keeps every body as it was the element is plainly there: a pick keeps it far more often than
   // it fails, in every family.
   for (const auto& [family, n] : counts)
-    if (family.starts_with("same shape: ")) EXPECT_GT(n[0], n[1]) << family << ": " << table.str();
+    if (family.starts_with("same shape: ")) {
+      EXPECT_GT(n[0], n[1]) << family << ": " << table.str();
+    }
 }
 
 }  // namespace

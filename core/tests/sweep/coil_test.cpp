@@ -59,7 +59,9 @@ TEST_P(Coils, WindTheProfileRoundTheAxis) {
   const double side = c.ccw ? 1 : -1;
   EXPECT_EQ(state_at(*r, 0, 10 * side, c.pitch / 4), TopAbs_IN);
   // On the other side the helix is half a pitch higher, clear of the point when the pitch is coarse.
-  if (c.pitch / 2 > 2) EXPECT_EQ(state_at(*r, 0, -10 * side, c.pitch / 4), TopAbs_OUT);
+  if (c.pitch / 2 > 2) {
+    EXPECT_EQ(state_at(*r, 0, -10 * side, c.pitch / 4), TopAbs_OUT);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Coils,
