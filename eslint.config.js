@@ -41,7 +41,7 @@ const SUPPORT = [
 ];
 
 const TRANSPORT = {
-  group: ['**/kernel/api', '**/kernel/rebuild', '**/kernel/rebuilder'],
+  group: ['**/kernel/api', '**/kernel/pageHost', '**/kernel/rebuild', '**/kernel/rebuilder'],
   importNames: ['invoke'],
   message: 'Only src/kernel calls the core: add a typed function there.',
 };

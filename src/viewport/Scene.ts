@@ -1,5 +1,5 @@
-// The imperative 3D view, put together from its parts: the renderer and draw loop here, the camera rig,
-// the picker, the body layer, the overlay layer and the studio slot in ./scene.
+// The imperative 3D view, put together from its parts in ./scene: the renderer on its canvas, the draw loop,
+// the warm-up, the camera rig, the picker, the body layer, the overlay layer and the studio slot.
 //
 // One `Scene` per 3D view, created on a host element by the viewport component and disposed with it; the
 // viewport publishes the mounted one in the environment registry. Coordinates are millimetres, Y up. Screen positions passed in are the
@@ -27,9 +27,7 @@
 // The view surface the sketch editor and drags draw and pick through stays here too (toScreen, toPlane,
 // worldPerPixel, gridStep, pick, pickSketch3d, setSketchGrid, setToolHover, editG).
 import {
-  ACESFilmicToneMapping,
   Box3 as ThreeBox3,
-  Group,
   HemisphereLight,
   Scene as ThreeScene,
   WebGLRenderer,
@@ -46,18 +44,17 @@ import { fatLines, LineMaterials, type LineOptions } from './fatLines';
 import { emptyBox, isEmptyBox, type Box3 } from './geom/camera';
 import type { Hit, PickFlags } from './geom/pickRules';
 import { detectRenderer } from './rendererInfo';
+import { DrawLoop } from './scene/drawLoop';
 import { renderAux } from './scene/auxView';
 import { BodyLayer, type ToolHoverItem } from './scene/bodyLayer';
 import { CameraRig, type SavedView } from './scene/cameraRig';
 import { OverlayLayer } from './scene/overlayLayer';
 import { Picker } from './scene/picker';
-import { ProgramKeeper, type KeptProgram } from './scene/programs';
 import { offPicture } from './scene/offPicture';
-import { roomReflections, type RoomReflections } from './scene/roomReflections';
 import { StudioSlot, type StudioLike } from './scene/studioSlot';
+import { viewCanvas, viewRenderer, type ViewCanvas } from './scene/viewCanvas';
 import { v3, vec } from './scene/vectors';
-import { graphicsDone, WarmQueue, whenIdle } from './scene/warmQueue';
-import { whenAppReady } from '../lib/ready';
+import { ViewWarmup } from './scene/viewWarmup';
 import { CUBE } from './viewCube';
 
 export type { Hit, PickFlags } from './geom/pickRules';
@@ -71,40 +68,6 @@ export type { HighlightItem, ToolHoverItem } from './scene/bodyLayer';
 export type { SavedView } from './scene/cameraRig';
 export { CUBE } from './viewCube';
 export { planeMatrix } from './planeMatrix';
-
-/** The view's context attributes (three.js's defaults for the rest). */
-const CONTEXT = {
-  antialias: true,
-  alpha: true,
-  depth: true,
-  stencil: false,
-  premultipliedAlpha: true,
-  powerPreference: 'high-performance',
-  preserveDrawingBuffer: false,
-} as const;
-
-/** A 3D view's canvas with its WebGL context (null where the page offers none). */
-export interface ViewCanvas {
-  canvas: HTMLCanvasElement;
-  gl: WebGL2RenderingContext | null;
-}
-
-/**
- * The canvas of a view on `host`, at the host's size, and its WebGL context. Making the context is a long
- * moment in software GL, and the graphics go on setting it up after it is handed over: the viewport makes it
- * in a task of its own and the view once the graphics are done, so neither waits on the other in one task.
- */
-export function viewCanvas(host: HTMLElement): ViewCanvas {
-  // the canvas has the host's size before its context is made: a later change of size makes the drawing
-  // buffer anew, which software GL takes a tenth of a second over
-  const canvas = document.createElement('canvas');
-  const ratio = window.devicePixelRatio || 1;
-  canvas.width = Math.floor(Math.max(1, host.clientWidth) * ratio);
-  canvas.height = Math.floor(Math.max(1, host.clientHeight) * ratio);
-  // without a context here, the renderer asks again and says why it cannot have one
-  const gl = canvas.getContext('webgl2', CONTEXT) as WebGL2RenderingContext | null;
-  return { canvas, gl };
-}
 
 export class Scene {
   /** The view cube's square: size and margin from the top-right corner, px. */
@@ -126,43 +89,33 @@ export class Scene {
 
   /** Fat-line materials of constant pixel width, shared by every part that draws lines. */
   readonly lines = new LineMaterials();
-  /** The room's reflections, made a cube face at a time; the bodies show them once the last face is drawn. */
-  private readonly room: RoomReflections;
-  /** What the view prepares ahead of its use, piece by piece while the page is idle. */
-  private readonly warmup: WarmQueue;
-  private readonly listeners = new Set<() => void>();
-  private readonly programs = new ProgramKeeper();
-  private frameWaiters: (() => void)[] = [];
+  /** What the view prepares ahead of its use, and its canvas out of the page's picture meanwhile. */
+  private readonly warmup: ViewWarmup;
+  /** Draws a frame when one was asked for, once an animation frame. */
+  private readonly loop: DrawLoop;
   private userColors: UserColors = {};
   private paletteRev = 0;
-  private needs = true;
   /** The host's size the canvas was last given, px. */
   private size: [number, number] = [0, 0];
-  /** The first frame has reached the page; until then the loop draws nothing (see `offPicture`). */
-  private shown = false;
-  /** Puts the canvas back into the page's picture while a piece drawn into it is under way. */
-  private putBack: (() => void) | null = null;
-  private frame = 0;
   private disposed = false;
 
   /** `made`: the canvas and context `viewCanvas` made for this host ahead of the view (made here without). */
   constructor(host: HTMLElement, made: ViewCanvas = viewCanvas(host)) {
     this.host = host;
-    const renderer = new WebGLRenderer({ canvas: made.canvas, context: made.gl ?? undefined, ...CONTEXT });
-    renderer.setPixelRatio(window.devicePixelRatio || 1);
-    renderer.setClearColor(0x000000, 0);
-    renderer.autoClear = false;
-    renderer.toneMapping = ACESFilmicToneMapping;
-    renderer.toneMappingExposure = 1;
-    renderer.domElement.style.display = 'block';
-    renderer.domElement.style.width = '100%';
-    renderer.domElement.style.height = '100%';
+    const renderer = viewRenderer(made);
     // out of the page's picture until its first frame is drawn: the page would read the empty canvas back
-    this.putBack = offPicture(renderer.domElement, null);
+    const putBack = offPicture(renderer.domElement, null);
     host.appendChild(renderer.domElement);
     this.renderer = renderer;
     this.rendererInfo = detectRenderer(renderer.getContext());
 
+    // the parts ask for frames as they are made
+    this.loop = new DrawLoop({
+      step: (now) => this.camera.step(now),
+      refining: () => this.studioSlot.refining,
+      mayDraw: () => this.warmup.mayDraw,
+      draw: () => this.draw(),
+    });
     const request = () => this.request();
     this.studioSlot = new StudioSlot(renderer, request);
     this.camera = new CameraRig(host, renderer, this.scene, this.light, request, () => {
@@ -199,74 +152,20 @@ export class Scene {
     this.resize();
     this.camera.setView('iso', null, false);
     this.camera.fitBox({ min: [-50, -50, -50], max: [50, 50, 50] });
-    const loop = () => {
-      if (this.disposed) return;
-      this.frame = requestAnimationFrame(loop);
-      this.tick();
-    };
-    this.frame = requestAnimationFrame(loop);
-    // The first frame needs neither the room's reflections (no bodies yet) nor the render studio, so both are
-    // prepared after it, in pieces while the page is idle: the reflections one cube face at a time (software
-    // GL takes seconds over all of them, and a frame drawn meanwhile would wait for the lot), then the
-    // studio's stage drawn into a corner of the view so its programs and its gradient's reflections are
-    // ready when the studio is entered.
-    const gl = renderer.getContext() as WebGL2RenderingContext;
-    this.warmup = new WarmQueue({ idle: (fn) => whenIdle(fn), done: () => graphicsDone(gl) });
-    // the first frame too: software GL makes each of its programs anew, and the page would wait for them;
-    // they are asked for a moment ahead, so the graphics build them between the page's tasks
-    this.warmup.add(() => this.linkFrame());
-    this.offPicture(() => this.draw());
-    this.room = roomReflections(renderer);
-    this.warmup.add(() => this.room.link());
-    for (const piece of this.room.pieces) this.warmup.add(piece);
-    this.warmup.add(() => this.showReflections());
-    // the studio's stage only once the window is shown, so it never holds up start-up
-    whenAppReady(() =>
-      this.warmup.add(() =>
-        this.studioSlot.warm(
-          () => this.camera.active,
-          () => this.programs.keep(this.renderer.info.programs as unknown as KeptProgram[] | undefined),
-          (piece) => this.offPicture(piece),
-          (piece) => this.warmup.add(() => (this.disposed ? undefined : piece())),
-        ),
-      ),
+    this.loop.start();
+    this.warmup = new ViewWarmup(
+      {
+        renderer,
+        three: this.scene,
+        camera: this.camera,
+        overlays: this.overlays,
+        studioSlot: this.studioSlot,
+        draw: () => this.draw(),
+        request,
+        disposed: () => this.disposed,
+      },
+      putBack,
     );
-  }
-
-  /**
-   * Queues a piece that draws into the view, run with the canvas out of the page's picture (a still of the last
-   * frame in its place) until the graphics have finished it.
-   */
-  private offPicture(piece: () => void): void {
-    this.warmup.add(() => {
-      if (this.disposed) return;
-      // the canvas is already out of the picture before its first frame
-      this.putBack ??= offPicture(this.renderer.domElement, this.shown ? () => this.draw() : null);
-      piece();
-      return () => {
-        this.putBack?.();
-        this.putBack = null;
-        this.shown = true;
-        this.request();
-      };
-    });
-  }
-
-  /** Asks the graphics to build the programs the next frame draws with, drawing nothing. */
-  private linkFrame(): void {
-    if (this.disposed) return;
-    this.camera.beforeDraw();
-    this.overlays.beforeDraw();
-    this.renderer.compile(this.scene, this.camera.active);
-    this.camera.linkCorners(this.renderer);
-  }
-
-  /** The room's last face is drawn: the bodies show its reflections from the next frame. */
-  private showReflections(): void {
-    if (this.disposed) return;
-    this.room.release();
-    this.scene.environment = this.room.texture;
-    this.request();
   }
 
   /**
@@ -275,13 +174,7 @@ export class Scene {
    * compiled, never drawn; their materials stay the caller's.
    */
   warmPrograms(samples: Object3D[]): void {
-    this.warmup.add(() => {
-      if (this.disposed) return;
-      const holder = new Group();
-      holder.add(...samples);
-      this.renderer.compile(holder, this.camera.active, this.scene);
-      return () => this.programs.keep(this.renderer.info.programs as unknown as KeptProgram[] | undefined);
-    });
+    this.warmup.warmPrograms(samples);
   }
 
   /** Resolves once the view has prepared what it does ahead of use (reflections, the studio's programs). */
@@ -292,21 +185,20 @@ export class Scene {
   dispose(): void {
     if (this.disposed) return;
     this.disposed = true;
-    cancelAnimationFrame(this.frame);
+    this.loop.stop();
     this.warmup.stop();
-    this.putBack?.();
     this.studioSlot.exit();
     this.camera.dispose();
     this.bodies.dispose();
     this.lines.dispose();
-    this.room.dispose();
+    this.warmup.dispose();
     this.renderer.dispose();
     this.renderer.domElement.remove();
   }
 
   /** Asks for a redraw on the next animation frame. */
   request(): void {
-    this.needs = true;
+    this.loop.request();
   }
 
   resize(): void {
@@ -325,15 +217,6 @@ export class Scene {
 
   // ---- drawing --------------------------------------------------------------------------------
 
-  private tick(): void {
-    this.camera.step(performance.now());
-    if (!this.needs && !this.studioSlot.refining) return;
-    // a frame drawn while the graphics still work on a warm-up piece would hold the page until they are done
-    if (!this.shown || this.warmup.busy) return;
-    this.needs = false;
-    this.draw();
-  }
-
   private draw(): void {
     this.camera.beforeDraw();
     this.overlays.beforeDraw();
@@ -349,29 +232,23 @@ export class Scene {
     r.render(this.scene, cam);
     this.camera.drawCorners(r);
     this.onRender?.();
-    for (const l of this.listeners) l();
+    this.loop.tellListeners();
     this.frameDrawn();
   }
 
   /** Resolves once the next frame has been drawn (a redraw is asked for): for scripted pictures and tests. */
   nextFrame(): Promise<void> {
-    return new Promise((ok) => {
-      this.frameWaiters.push(ok);
-      this.request();
-    });
+    return this.loop.nextFrame();
   }
 
   private frameDrawn(): void {
-    this.programs.keep(this.renderer.info.programs as unknown as KeptProgram[] | undefined);
-    const w = this.frameWaiters;
-    this.frameWaiters = [];
-    for (const ok of w) ok();
+    this.warmup.keepPrograms();
+    this.loop.frameDrawn();
   }
 
   /** Calls fn after every drawn frame (the extra views); returns the function that stops it. */
   addRenderListener(fn: () => void): () => void {
-    this.listeners.add(fn);
-    return () => this.listeners.delete(fn);
+    return this.loop.addRenderListener(fn);
   }
 
   /** Draws a frame now and returns the canvas as a PNG data URL. */

@@ -3,7 +3,8 @@
 // button, mode banner and frame, hint line, tool card, readouts).
 import { Fragment, useEffect, useRef, useState } from 'react';
 import { ACESFilmicToneMapping, OrthographicCamera, WebGLRenderer } from 'three';
-import { Scene, viewCanvas, type SavedView, type ViewCanvas } from './Scene';
+import { Scene, type SavedView } from './Scene';
+import { viewCanvas, type ViewCanvas } from './scene/viewCanvas';
 import { graphicsDone } from './scene/warmQueue';
 import { liveView, publishView, useEnvironments } from '../environments/registry';
 import { ViewportController, type MenuRequest } from './controller';

@@ -1,24 +1,26 @@
-// The viewport's link between the part store and the scene: turns pointer events into navigation, hovering,
-// picks and drags, or hands them to the editor or environment that owns the pointer, and keeps the scene in
-// step with the store through its scene sync (sceneSync.ts). One per mounted 3D view.
+// The viewport's link between the part store and the scene: turns pointer events into navigation, hovering
+// (viewHover.ts), picks (carried out by clickActions.ts) and drags, or hands them to the editor or environment
+// that owns the pointer, and keeps the scene in step with the store through its scene sync (sceneSync.ts). One
+// per mounted 3D view.
 import type { Scene, Hit } from './Scene';
 import { cubeView } from './geom/camera';
 import { useStore } from '../model/store';
 import { activeFeatures } from '../model/store/features';
 import type { CommandKind, StoreState } from '../model/store/state';
 import type { V3 } from '../model/types';
-import { clickModifier, onHit, wantFor, type PickAction } from './rules/picks';
-import { dragStep, arrowDragValue, gizmoAt, round4, sketch3dPoint, valueArrow, type VArrow } from './rules/drags';
+import { clickModifier, onHit, wantFor } from './rules/picks';
+import { dragStep, arrowDragValue, gizmoAt, round4, valueArrow, type VArrow } from './rules/drags';
 import { isClick, type PressInfo } from './rules/wiring';
 import { add, sub } from '../lib/vec3';
 import type { SketchEditor } from './sketch/SketchEditor';
 import { PlaneDragger } from './planeDrag';
-import { setDragReadout } from './dragReadout';
-import { arrowTip, gizmoTip, sketchPointTip, TIP_OFFSET } from './rules/tips';
+import { arrowTip, gizmoTip } from './rules/tips';
 import { openEnvironments, shellState, useEnvironments, type ViewPointer } from '../environments/registry';
 import { useMesh } from '../mesh/store';
-import { scanClick, type ScanClick } from './rules/scans';
-import { SceneSync, type PointPreview } from './sceneSync';
+import { scanClick } from './rules/scans';
+import { SceneSync } from './sceneSync';
+import { applyPick, applyScanClick, fitOf } from './clickActions';
+import { showTip, snapExtras, ViewHover } from './viewHover';
 
 type S = StoreState;
 const store = useStore;
@@ -41,16 +43,14 @@ interface Press {
 export class ViewportController {
   /** Keeps the scene in step with the stores. */
   private readonly sync: SceneSync;
+  /** What the pointer hovers, and the point preview. */
+  private readonly hover: ViewHover;
   private press: Press | null = null;
-  private hovered: Hit | null = null;
-  private hoverFrame = 0;
   private lastMove: { x: number; y: number } | null = null;
   private ctrl = false;
   private readonly cleanup: (() => void)[] = [];
   /** Who wants the marking menu a right click asks for. */
   private readonly menuListeners = new Set<(m: MenuRequest) => void>();
-  /** Who wants to know what the pointer hovers (the hint line). */
-  private readonly hoverListeners = new Set<(hit: Hit | null) => void>();
   private readonly planeDrag: PlaneDragger;
 
   constructor(
@@ -58,10 +58,15 @@ export class ViewportController {
     themeLight: () => boolean,
   ) {
     store.getState().setRendererInfo(scene.rendererInfo);
-    this.planeDrag = new PlaneDragger(scene, () => this.setHover(null));
+    this.hover = new ViewHover(
+      scene,
+      () => this.sync,
+      () => this.ctrl,
+    );
+    this.planeDrag = new PlaneDragger(scene, () => this.hover.setHover(null));
     this.sync = new SceneSync(scene, themeLight, {
-      hovered: () => this.hovered,
-      setHover: (hit) => this.setHover(hit),
+      hovered: () => this.hover.hovered,
+      setHover: (hit) => this.hover.setHover(hit),
       tip: (x, y, text) => this.tip(x, y, text),
       dragDim: () => this.planeDrag.dim(),
     });
@@ -89,8 +94,8 @@ export class ViewportController {
       const { early, late } = this.pointers();
       for (const p of [...early, ...late]) p.leave?.();
       if (store.getState().mode === 'sketch') this.editor?.onLeave();
-      this.setHover(null);
-      this.setPointPreview(null, null);
+      this.hover.setHover(null);
+      this.hover.setPointPreview(null, null);
     });
     on(window, 'keydown', (e) => this.keys(e));
     on(window, 'keyup', (e) => this.keys(e));
@@ -110,13 +115,6 @@ export class ViewportController {
     this.sync.themeChanged();
   }
 
-  private get pointPreview(): PointPreview | null {
-    return this.sync.pointPreview;
-  }
-  private set pointPreview(p: PointPreview | null) {
-    this.sync.pointPreview = p;
-  }
-
   /** Calls `fn` with each marking menu a right click asks for; returns the unsubscribe. */
   onMenu(fn: (m: MenuRequest) => void): () => void {
     this.menuListeners.add(fn);
@@ -125,13 +123,12 @@ export class ViewportController {
 
   /** Calls `fn` with what the pointer hovers whenever that changes; returns the unsubscribe. */
   onHover(fn: (hit: Hit | null) => void): () => void {
-    this.hoverListeners.add(fn);
-    return () => this.hoverListeners.delete(fn);
+    return this.hover.onHover(fn);
   }
 
   dispose(): void {
     this.sync.dispose();
-    cancelAnimationFrame(this.hoverFrame);
+    this.hover.dispose();
     for (const f of this.cleanup) f();
   }
 
@@ -153,7 +150,7 @@ export class ViewportController {
     const ctrl = e.ctrlKey || e.metaKey;
     if (ctrl !== this.ctrl) {
       this.ctrl = ctrl;
-      if (this.lastMove) this.hoverAt(this.lastMove.x, this.lastMove.y);
+      if (this.lastMove) this.hover.hoverAt(this.lastMove.x, this.lastMove.y);
     }
   }
 
@@ -285,102 +282,11 @@ export class ViewportController {
       }
       return;
     }
-    if (e.buttons === 0) this.hoverAt(e.clientX, e.clientY);
+    if (e.buttons === 0) this.hover.hoverAt(e.clientX, e.clientY);
   }
 
-  /** Runs the hover pick at most once per animation frame. */
-  private hoverAt(x: number, y: number): void {
-    cancelAnimationFrame(this.hoverFrame);
-    this.hoverFrame = requestAnimationFrame(() => {
-      const s = store.getState();
-      const flags = wantFor(s);
-      const hit = Object.keys(flags).length ? this.scene.pick(x, y, flags) : null;
-      this.setHover(hit);
-      this.previewPoint(x, y, s, hit);
-      const handle = this.scene.picker.pickValueArrow(x, y) || !!this.scene.picker.pickGizmo(x, y);
-      this.sync.setCursor(s, handle, !!hit);
-    });
-  }
-
-  private setHover(hit: Hit | null): void {
-    const before = this.hovered;
-    this.hovered = hit;
-    const same =
-      before?.kind === hit?.kind &&
-      before?.body === hit?.body &&
-      before?.index === hit?.index &&
-      before?.sketch === hit?.sketch;
-    if (same && before?.work === hit?.work) return;
-    const s = store.getState();
-    this.sync.refreshHighlights(s);
-    this.scene.overlays.hoverPlane(hit?.kind === 'plane' ? (hit.label ?? null) : null);
-    this.scene.overlays.hoverRegion(
-      hit?.kind === 'region' ? (hit.sketch ?? null) : null,
-      hit?.kind === 'region' ? (hit.index ?? null) : null,
-      this.ctrl,
-    );
-    this.sync.previewGrid(s, hit);
-    this.hoverListeners.forEach((f) => f(hit));
-  }
   private tip(x: number, y: number, text: string | null): void {
-    const r = this.scene.host.getBoundingClientRect();
-    setDragReadout({ tip: text ? { x: x - r.left + TIP_OFFSET.x, y: y - r.top + TIP_OFFSET.y, text } : null });
-  }
-
-  /** The work points and 3D sketch points that picked points snap to besides the part's corners. */
-  private snapExtras(s: S): V3[] {
-    return activeFeatures(s).flatMap((f) =>
-      f.type === 'workPoint' ? [f.point] : f.type === 'sketch3d' ? f.points : [],
-    );
-  }
-
-  /** The next point of the running 3D sketch under the pointer, and the sketch's last point. */
-  private nextSketchPoint(x: number, y: number, s: S, hit: Hit | null, snap: V3 | null) {
-    const d = s.command?.draft;
-    if (d?.type !== 'sketch3d') return null;
-    const last = d.points.length ? d.points[d.points.length - 1] : null;
-    const next = sketch3dPoint({
-      snap,
-      hit: hit ? { kind: hit.kind, point: hit.point } : null,
-      onPlane: (o, n) => this.scene.camera.rayPlane(x, y, o, n),
-      viewAxis: this.scene.camera.viewAxis(),
-      last: last ?? [0, 0, 0],
-      unit: s.units,
-    });
-    return next ? { p: next.p, last } : null;
-  }
-
-  /**
-   * The hover's point preview: the snapped corner while points are picked; for a 3D sketch the next point
-   * with a rubber line from the last one and its distance (or, for the first, its coordinates) by the pointer.
-   */
-  private previewPoint(x: number, y: number, s: S, hit: Hit | null): void {
-    const c = s.command;
-    const axisSnap = c?.pick === 'axisRef' && c.draft.type === 'workAxis';
-    if (c?.pick !== 'point3d' && !axisSnap) {
-      if (this.pointPreview) this.setPointPreview(null, null);
-      return;
-    }
-    const snap = axisSnap
-      ? this.scene.picker.snapVertex(x, y, [], 12)
-      : this.scene.picker.snapVertex(x, y, this.snapExtras(s), 14);
-    const next = this.nextSketchPoint(x, y, s, hit, snap);
-    if (next) {
-      const rubber = next.last ? { a: next.last, b: next.p } : null;
-      this.setPointPreview({ p: next.p, rubber }, { x, y, text: sketchPointTip(next.p, next.last, s.units) });
-    } else {
-      this.setPointPreview(snap ? { p: snap, rubber: null } : null, null);
-    }
-  }
-
-  private setPointPreview(preview: PointPreview | null, tip: { x: number; y: number; text: string } | null): void {
-    const same =
-      preview?.p.join() === this.pointPreview?.p.join() &&
-      preview?.rubber?.a.join() === this.pointPreview?.rubber?.a.join();
-    this.pointPreview = preview;
-    if (tip) this.tip(tip.x, tip.y, tip.text);
-    else this.tip(0, 0, null);
-    if (!same) this.sync.refreshHandles(store.getState());
+    showTip(this.scene.host, x, y, text);
   }
 
   private up(e: PointerEvent): void {
@@ -446,9 +352,9 @@ export class ViewportController {
     let hit = Object.keys(flags).length ? this.scene.pick(e.clientX, e.clientY, flags) : null;
     const c = s.command;
     if (c?.pick === 'point3d') {
-      const snap = this.scene.picker.snapVertex(e.clientX, e.clientY, this.snapExtras(s), 14);
+      const snap = this.scene.picker.snapVertex(e.clientX, e.clientY, snapExtras(s), 14);
       if (c.draft.type === 'sketch3d') {
-        const next = this.nextSketchPoint(e.clientX, e.clientY, s, hit, snap);
+        const next = this.hover.nextSketchPoint(e.clientX, e.clientY, s, hit, snap);
         if (!next) return;
         hit = { ...(hit ?? { kind: 'point' }), point: next.p } as Hit;
       } else if (snap && hit) {
@@ -474,58 +380,6 @@ export class ViewportController {
           : null,
     });
     applyPick(action);
-  }
-}
-
-/** The mesh store's fit on a clicked triangle, once the mesh operations provide it. */
-function fitOf(m: object): ((id: string, tri: number) => void) | null {
-  const owner = m as { fitAt?: unknown };
-  if (typeof owner.fitAt !== 'function') return null;
-  const fit = owner.fitAt as (this: object, id: string, tri: number) => void;
-  return (id, tri) => fit.call(owner, id, tri);
-}
-
-/** Carries out a click on the scan meshes. */
-function applyScanClick(c: ScanClick): void {
-  switch (c.do) {
-    case 'fit':
-      fitOf(useMesh.getState())?.(c.id, c.tri);
-      return;
-    case 'toast':
-      store.getState().toast(c.text, 'error');
-      return;
-    case 'select':
-      useMesh.getState().select(c.id);
-      return;
-  }
-}
-
-/** Carries out what a pick asks of the store. */
-export function applyPick(action: PickAction): void {
-  if (!action) return;
-  const s = store.getState();
-  switch (action.do) {
-    case 'measure':
-      s.addMeasurePoint(action.p, action.label, action.normal);
-      return;
-    case 'sketch':
-      s.startSketch(action.plane, action.attach, action.onPlane);
-      return;
-    case 'select':
-      s.select(action.sel, action.additive);
-      return;
-    case 'clear':
-      s.clearSelection();
-      return;
-    case 'toast':
-      s.toast(action.text, 'error');
-      return;
-    case 'draft': {
-      if (action.start && s.command) s.setCommandStart(action.start);
-      if (action.draft) store.getState().updateDraft(action.draft);
-      if (action.pick) store.getState().setPick(action.pick);
-      return;
-    }
   }
 }
 

@@ -3,7 +3,6 @@
 #include "host_gtk.h"
 
 #include <gtk/gtk.h>
-#include <gtk/gtkunixprint.h>
 #include <pthread.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
@@ -29,8 +28,9 @@
 #include "dialog_start.h"
 #include "dispatcher.h"
 #include "host.h"
+#include "host_gtk_print.h"
+#include "host_gtk_trace.h"
 #include "json.h"
-#include "print_paper.h"
 #include "restart.h"
 #include "startup.h"
 #include "tasks.h"
@@ -84,22 +84,6 @@ void post_main(std::function<void()> fn) {
         return G_SOURCE_REMOVE;
       },
       job);
-}
-
-bool trace_windows() {
-  static const bool on = [] {
-    const char* v = std::getenv("KORVEL_TRACE_WINDOWS");
-    return v && *v && std::strcmp(v, "0") != 0;
-  }();
-  return on;
-}
-
-// Test hook: window changes go to standard error, never to standard output.
-void trace(const std::string& what) {
-  if (trace_windows()) {
-    std::fprintf(stderr, "[host] %s\n", what.c_str());
-    std::fflush(stderr);
-  }
 }
 
 // The message dialog's icon for a question's kind; a question without one gets the question mark.
@@ -473,144 +457,6 @@ void on_scheme_request(WebKitURISchemeRequest* req, gpointer) {
   finish(req, 200, "OK", std::string(asset->mime), std::string(asset->data), false);
 }
 
-// ---- printing ---------------------------------------------------------------------------------
-
-// WebKitGTK lays a printed page out on the print job's page setup and ignores the page's CSS paper
-// size, so a drawing sheet names its paper in a message ("A3 420 297") right before it calls
-// window.print(); the next print then runs on that paper, without margins, at full scale.
-std::optional<PrintPaper> g_print_paper;
-// Test hook (KORVEL_PRINT_FILE): the PDF file that prints are written to, without a dialog.
-std::string g_print_file;
-
-void on_print_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
-  char* text = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
-  g_print_paper = read_print_paper(text ? text : "");
-  trace(std::string("print paper ") + (g_print_paper ? g_print_paper->gtk_name : "refused"));
-  g_free(text);
-}
-
-// The page keeps the sheet it prints until the print is over: the web view draws the pages after the
-// page's print call has returned, and a sheet taken away before that prints blank.
-void tell_print_finished(WebKitWebView* view) {
-  static constexpr char kScript[] = "window.__korvelEvent && window.__korvelEvent(\"print-finished\", null)";
-  webkit_web_view_evaluate_javascript(view, kScript, -1, nullptr, nullptr, nullptr, nullptr, nullptr);
-}
-
-// Holds the operation and its view until the operation ends (it outlives the print request), then
-// tells the view's page. WebKit ends every print it started with "finished", after "failed" too.
-void follow_print(WebKitWebView* view, WebKitPrintOperation* op) {
-  g_object_ref(op);
-  g_signal_connect(op, "failed", G_CALLBACK(+[](WebKitPrintOperation*, GError* err, gpointer) {
-                     trace(std::string("print failed: ") + (err ? err->message : "unknown"));
-                   }),
-                   nullptr);
-  g_signal_connect_data(
-      op, "finished", G_CALLBACK(+[](WebKitPrintOperation* done, gpointer v) {
-        auto* printed_view = static_cast<WebKitWebView*>(v);
-        if (!g_print_file.empty()) trace("printed " + g_print_file);
-        tell_print_finished(printed_view);
-        g_object_unref(done);
-      }),
-      g_object_ref(view), +[](gpointer v, GClosure*) { g_object_unref(v); }, GConnectFlags{});
-}
-
-void print_to_file(WebKitPrintOperation* op, GtkPrintSettings* settings) {
-  char* uri = g_filename_to_uri(g_print_file.c_str(), nullptr, nullptr);
-  gtk_print_settings_set_printer(settings, "Print to File");
-  gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
-  gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
-  g_free(uri);
-  webkit_print_operation_set_print_settings(op, settings);
-  webkit_print_operation_print(op);
-}
-
-// The paper message and the print request reach this process on different roads, and the request
-// can come first: give the message a moment to arrive, running the main loop meanwhile. A print
-// that sends no paper (none other is made here) starts that much later.
-void wait_for_print_paper() {
-  constexpr guint kWaitMs = 300;
-  bool timed_out = false;
-  const guint timer = g_timeout_add(
-      kWaitMs,
-      [](gpointer flag) -> gboolean {
-        *static_cast<bool*>(flag) = true;
-        return G_SOURCE_REMOVE;
-      },
-      &timed_out);
-  while (!g_print_paper && !timed_out) g_main_context_iteration(nullptr, TRUE);
-  if (!timed_out) g_source_remove(timer);
-}
-
-// The print dialog, then the print on what it chose; false when it was cancelled. The web view's own dialog hands
-// on settings without an output format, and with none the web view draws blank pages (printed to a file, the PDF
-// holds an empty page); so the dialog is run here and a print whose settings name no format is drawn as PDF.
-bool ask_and_print(WebKitWebView* view, WebKitPrintOperation* op, GtkPrintSettings* settings) {
-  GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
-  GtkWidget* dialog = gtk_print_unix_dialog_new(nullptr, GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr);
-  auto* ask = GTK_PRINT_UNIX_DIALOG(dialog);
-  gtk_print_unix_dialog_set_manual_capabilities(
-      ask, static_cast<GtkPrintCapabilities>(GTK_PRINT_CAPABILITY_NUMBER_UP | GTK_PRINT_CAPABILITY_NUMBER_UP_LAYOUT |
-                                             GTK_PRINT_CAPABILITY_PAGE_SET | GTK_PRINT_CAPABILITY_REVERSE |
-                                             GTK_PRINT_CAPABILITY_COPIES | GTK_PRINT_CAPABILITY_COLLATE |
-                                             GTK_PRINT_CAPABILITY_SCALE | GTK_PRINT_CAPABILITY_GENERATE_PDF));
-  gtk_print_unix_dialog_set_embed_page_setup(ask, TRUE);
-  gtk_print_unix_dialog_set_settings(ask, settings);
-  if (GtkPageSetup* setup = webkit_print_operation_get_page_setup(op)) gtk_print_unix_dialog_set_page_setup(ask, setup);
-  const bool print = gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_OK;
-  if (print) {
-    GtkPrintSettings* chosen = gtk_print_unix_dialog_get_settings(ask);
-    if (GtkPrinter* printer = gtk_print_unix_dialog_get_selected_printer(ask))
-      gtk_print_settings_set_printer(chosen, gtk_printer_get_name(printer));
-    if (!gtk_print_settings_get(chosen, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT))
-      gtk_print_settings_set(chosen, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
-    webkit_print_operation_set_print_settings(op, chosen);
-    webkit_print_operation_set_page_setup(op, gtk_print_unix_dialog_get_page_setup(ask));
-    g_object_unref(chosen);
-  }
-  gtk_widget_destroy(dialog);
-  if (print) webkit_print_operation_print(op);
-  return print;
-}
-
-// The web view's print request: a sheet's paper goes into the job's page setup and settings; any
-// other print keeps the printer's own setup. The print dialog is run here rather than by the default
-// handler, so that a cancelled dialog, which ends no operation, also tells the page the print is over.
-gboolean on_print(WebKitWebView* view, WebKitPrintOperation* op, gpointer) {
-  wait_for_print_paper();
-  const std::optional<PrintPaper> paper = std::exchange(g_print_paper, std::nullopt);
-  GtkPrintSettings* settings = gtk_print_settings_new();
-  if (paper) {
-    GtkPaperSize* size = gtk_paper_size_new(paper->gtk_name.c_str());
-    const GtkPageOrientation orientation =
-        paper->landscape ? GTK_PAGE_ORIENTATION_LANDSCAPE : GTK_PAGE_ORIENTATION_PORTRAIT;
-    GtkPageSetup* setup = gtk_page_setup_new();
-    gtk_page_setup_set_paper_size(setup, size);
-    gtk_page_setup_set_orientation(setup, orientation);
-    gtk_page_setup_set_top_margin(setup, 0, GTK_UNIT_MM);
-    gtk_page_setup_set_bottom_margin(setup, 0, GTK_UNIT_MM);
-    gtk_page_setup_set_left_margin(setup, 0, GTK_UNIT_MM);
-    gtk_page_setup_set_right_margin(setup, 0, GTK_UNIT_MM);
-    webkit_print_operation_set_page_setup(op, setup);
-    gtk_print_settings_set_paper_size(settings, size);
-    gtk_print_settings_set_orientation(settings, orientation);
-    gtk_print_settings_set_scale(settings, 100);
-    g_object_unref(setup);
-    gtk_paper_size_free(size);
-    trace("print on " + paper->gtk_name + (paper->landscape ? " landscape" : " portrait"));
-  }
-  follow_print(view, op);
-  if (!g_print_file.empty()) {
-    print_to_file(op, settings);
-  } else if (!ask_and_print(view, op, settings)) {
-    // Nothing was printed and no operation will end: let go of it here.
-    g_signal_handlers_disconnect_by_data(op, view);
-    tell_print_finished(view);
-    g_object_unref(op);
-  }
-  g_object_unref(settings);
-  return TRUE;
-}
-
 // ---- windows ----------------------------------------------------------------------------------
 
 WebKitWebContext* make_context() {
@@ -629,7 +475,8 @@ bool developer_extras() {
   return v && std::strcmp(v, "1") == 0;
 }
 
-void create_window(const WindowConfig& cfg, WebKitWebContext* ctx, WebKitUserContentManager* content) {
+void create_window(const WindowConfig& cfg, WebKitWebContext* ctx, WebKitUserContentManager* content,
+                   DesktopPrinting& printing) {
   GtkWidget* win = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(win), std::string(cfg.title).c_str());
   gtk_window_set_default_size(GTK_WINDOW(win), cfg.width, cfg.height);
@@ -655,7 +502,7 @@ void create_window(const WindowConfig& cfg, WebKitWebContext* ctx, WebKitUserCon
     GdkRGBA bg{0.11, 0.12, 0.13, 1.0};
     webkit_web_view_set_background_color(WEBKIT_WEB_VIEW(view), &bg);
   }
-  g_signal_connect(view, "print", G_CALLBACK(on_print), nullptr);
+  printing.serve(WEBKIT_WEB_VIEW(view));
   gtk_container_add(GTK_CONTAINER(win), view);
   g_app->add_window(std::string(cfg.label), GTK_WINDOW(win), WEBKIT_WEB_VIEW(view));
 
@@ -822,13 +669,14 @@ int run_desktop(int argc, char** argv) {
   // Windows, the setup hook, then the event loop.
   WebKitWebContext* web = make_context();
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  g_signal_connect(content, "script-message-received::korvelPrint", G_CALLBACK(on_print_message), nullptr);
-  webkit_user_content_manager_register_script_message_handler(content, "korvelPrint");
-  for (const auto& w : kWindows) create_window(w, web, content);
+  // Test hook (KORVEL_PRINT_FILE): the PDF file that prints are written to, without a dialog.
+  const char* print_file = std::getenv("KORVEL_PRINT_FILE");
+  static DesktopPrinting printing(print_file ? print_file : "");
+  printing.listen(content);
+  for (const auto& w : kWindows) create_window(w, web, content, printing);
   setup_app(app);
 
   if (const char* snap = std::getenv("KORVEL_SNAPSHOT"); snap && *snap) arm_snapshot(snap, std::getenv("KORVEL_PROBE"));
-  if (const char* file = std::getenv("KORVEL_PRINT_FILE"); file && *file) g_print_file = file;
 
   gtk_main();
   std::fflush(stdout);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "loopback_server.h"
+#include "request_head.h"
 
 namespace korvel {
 

@@ -1,101 +1,25 @@
-// The loopback host's connections: accepted and read up to the end of their request (head and body)
-// without holding a thread, judged strictly as soon as the head is in, then served by the HTTP library
-// on a pool thread from what was read.
+// The loopback host's server: the HTTP library's routing and answers over connections that the host accepts and
+// reads itself (see connection_poller.h), each request answered on a pool thread from what was read.
 #pragma once
 
 #include <httplib.h>
 
-#include <chrono>
-#include <cstddef>
-#include <cstdint>
-#include <functional>
 #include <memory>
-#include <optional>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
-#include "common/result.h"
+#include "answer_stream.h"
+#include "connection_limits.h"
+#include "request_head.h"
 
 namespace korvel {
 
-struct ConnectionLimits {
-  int backlog = 1024;
-  // Connections open at once, whoever holds them (every local client comes from the same address). At
-  // the limit the oldest connection still waiting for a request head is closed to make room, so a new
-  // one (the page's) always gets in.
-  std::size_t total = 4096;
-  // A request head must be complete this long after its first byte, however slowly it trickles in.
-  std::chrono::milliseconds head_deadline{10'000};
-  // How long a new connection, or one between requests, may stay silent.
-  std::chrono::milliseconds first_byte_wait{5'000};
-  std::chrono::milliseconds keep_alive_wait{2'000};
-  // A body must be complete this long after its head, however it trickles in.
-  std::chrono::milliseconds body_deadline{30'000};
-  // One write of an answer that makes no progress for this long ends its connection, unless the request carries
-  // the page's token: the page's answers wait for it as long as its connection lives (at most half of `threads`
-  // at once; past that, they too wait this long).
-  std::chrono::milliseconds io_timeout{5'000};
-  std::size_t max_head_bytes = 32 << 10;
-  std::size_t max_header_lines = 100;
-  // Command arguments carry whole kernel documents with scan meshes, and Base64 pictures.
-  std::size_t max_body_bytes = std::size_t(256) << 20;
-  // Threads for requests that the head check trusts (the page's calls), and for all others (the page's
-  // files), so that clients without the token can never take the threads the page's calls need.
-  std::size_t threads = 64;
-  std::size_t public_threads = 16;
-};
-
-// A complete request head, read strictly. Views point into the text it was read from.
-struct RequestHead {
-  std::string_view method, target, version;
-  std::string path;  // the target's path (before any "?"), percent-decoded
-  std::vector<std::pair<std::string_view, std::string_view>> fields;
-  std::optional<std::uint64_t> content_length;
-  bool chunked = false;
-
-  std::size_t count(std::string_view name) const;
-  // The first value of the field `name` (any letter case); nothing when there is none.
-  std::optional<std::string_view> field(std::string_view name) const;
-  bool has_body() const { return chunked || content_length.value_or(0) > 0; }
-};
-
-// Reads a complete request head (request line, header lines, the empty line). Refused with the reason:
-// a request line that is not "METHOD /path HTTP/1.x", a path with a bad escape or a control character,
-// more header lines than `max_lines`, a header line without a colon, with a malformed name or with a
-// control character in its value, Content-Length values that are not numbers or differ, any
-// Transfer-Encoding but chunked, and chunked beside Content-Length (a body the server would read
-// otherwise than the client sent it).
-Result<RequestHead> read_request_head(std::string_view head, std::size_t max_lines);
-
-// Where a complete request head ends in `bytes` (the index just past its empty line), if it does. The
-// bytes before `from` are known to hold no end but may hold the first line break of one.
-std::optional<std::size_t> request_head_end(std::string_view bytes, std::size_t from = 0);
-
-// What the head check decides: a refusal (status and text) or, with status 0, that the request may go on.
-struct HeadVerdict {
-  int status = 0;
-  std::string text;
-  // Carries the page's token: served by the threads kept for the page's calls.
-  bool trusted = false;
-};
-using HeadCheck = std::function<HeadVerdict(const RequestHead&)>;
-
-// While one lives on the thread that answers a request, what the answer writes from within `bytes` goes to
-// the socket straight from `fd`, a sealed file holding the same bytes from its start: the kernel sends the
-// file's pages, where a copy from a fresh mapping of them first faults each page in.
-class AnswerFromFile {
- public:
-  AnswerFromFile(std::string_view bytes, int fd);
-  ~AnswerFromFile();
-  AnswerFromFile(const AnswerFromFile&) = delete;
-  AnswerFromFile& operator=(const AnswerFromFile&) = delete;
-
- private:
-  std::string_view outer_bytes_;
-  int outer_fd_;
-};
+class ConnectionPoller;
+struct ReadRequest;
 
 class LoopbackServer : public httplib::Server {
  public:
@@ -111,16 +35,33 @@ class LoopbackServer : public httplib::Server {
   // Accepts and serves connections; returns only when the listening socket fails.
   bool serve_forever();
 
+  // Called by a handler of `req`: what the answer writes from within `bytes` goes to the socket straight from
+  // `fd`, a sealed file holding the same bytes from its start, where the kernel sends the file's pages (a copy
+  // from a fresh mapping of them first faults each page in). Both stay valid until the answer is sent: the
+  // answer's content provider holds them.
+  void answer_from_file(const httplib::Request& req, std::string_view bytes, int fd);
+
  private:
-  struct Poller;
-  struct ReadRequest;
+  // One request in the library's hands, from its routing to its answer's last byte: the stream it is answered
+  // on, and whether the answer ends its connection.
+  struct Exchange {
+    AnswerStream& stream;
+    bool answered = false;  // the answer's headers were settled for this request
+    bool close_after = false;
+  };
+  Exchange* exchange_of(const httplib::Request& req);
   void serve_request(ReadRequest request);
 
   ConnectionLimits limits_;
   HeadCheck head_check_;
   std::vector<int> listen_fds_;
   int port_ = 0;
-  std::unique_ptr<Poller> poller_;
+  // The page's answers that wait on it with no clock: at most half its threads, so a page that stops reading on
+  // many connections still leaves the others to its calls.
+  UnclockedWaits unclocked_;
+  std::mutex exchanges_mutex_;
+  std::unordered_map<const httplib::Request*, Exchange*> exchanges_;
+  std::unique_ptr<ConnectionPoller> poller_;
 };
 
 }  // namespace korvel

@@ -10,16 +10,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <future>
-#include <list>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -28,230 +24,16 @@
 #include "assets.h"
 #include "dispatcher.h"
 #include "host_memory.h"
-#include "host_proof.h"
 #include "json.h"
-#include "loopback_guard.h"
 #include "loopback_server.h"
-#include "restart.h"
+#include "page_trust.h"
+#include "serve_host.h"
 #include "session_token.h"
-#include "startup.h"
 #include "tasks.h"
-#include "user_dirs.h"
 
 namespace korvel {
 
 namespace {
-
-// Work for the host's main thread, where the synchronous commands run one at a time.
-class MainQueue {
- public:
-  void post(std::function<void()> job) {
-    {
-      std::lock_guard lock(mu_);
-      jobs_.push_back(std::move(job));
-    }
-    cv_.notify_one();
-  }
-  [[noreturn]] void run() {
-    for (;;) {
-      std::function<void()> job;
-      {
-        std::unique_lock lock(mu_);
-        cv_.wait(lock, [&] { return !jobs_.empty(); });
-        job = std::move(jobs_.front());
-        jobs_.pop_front();
-      }
-      job();
-    }
-  }
-
- private:
-  std::mutex mu_;
-  std::condition_variable cv_;
-  std::deque<std::function<void()>> jobs_;
-};
-
-// One page's event stream, and the page it belongs to (empty: a stream that named none).
-struct Subscriber {
-  std::string page;
-  std::mutex mu;
-  std::condition_variable cv;
-  std::deque<std::string> messages;
-};
-
-// What became of an answer to a dialog.
-enum class Answered { Taken, NoSuchDialog, OtherPage };
-
-class ServeHost final : public HostApp {
- public:
-  ServeHost(const ServeOptions& options, int argc, char** argv)
-      : answers_(options.dialog_answers.begin(), options.dialog_answers.end()),
-        hook_(options.dialog_hook),
-        argc_(argc),
-        argv_(argv) {}
-
-  // The browser tab stands in for "main"; there is no splash window.
-  bool window_exists(std::string_view label) override { return label == "main"; }
-  std::optional<bool> window_visible(std::string_view label) override {
-    if (label != "main") return std::nullopt;
-    return true;
-  }
-  bool window_show(std::string_view label) override { return label == "main"; }
-  bool window_focus(std::string_view label) override { return label == "main"; }
-  bool window_close(std::string_view) override { return false; }
-  bool eval_script(std::string_view, std::string_view) override { return false; }
-
-  void emit(std::string_view event, std::string_view payload_json) override { send(nullptr, event, payload_json); }
-
-  void restart() override { exec_self(std::vector<std::string>(argv_, argv_ + argc_)); }
-
-  std::string cache_dir() override { return user_cache_dir(); }
-
-  std::optional<std::string> dialog_open(const Caller& asker, std::string_view title,
-                                         const std::vector<DialogFilter>& filters) override {
-    auto a = ask_page(asker, "open", title, "", "", filters);
-    if (!a || *a == "cancel" || a->empty()) return std::nullopt;
-    return a;
-  }
-  std::optional<std::string> dialog_save(const Caller& asker, std::string_view title, std::string_view default_name,
-                                         const std::vector<DialogFilter>& filters) override {
-    auto a = ask_page(asker, "save", title, "", default_name, filters);
-    if (!a || *a == "cancel" || a->empty()) return std::nullopt;
-    return a;
-  }
-  bool dialog_ask(const Caller& asker, const AskRequest& q) override {
-    auto a = ask_page(asker, "ask", q.title, q.message, "", {}, &q);
-    return a && (*a == "yes" || *a == "true");
-  }
-
-  // Answers a dialog with the answer of `page`: taken only from the page the dialog was asked in.
-  Answered answer_dialog(std::string_view page, long long id, std::optional<std::string> value) {
-    std::lock_guard lock(dialogs_mu_);
-    auto it = dialogs_.find(id);
-    if (it == dialogs_.end()) return Answered::NoSuchDialog;
-    if (page.empty() || it->second.page != page) return Answered::OtherPage;
-    it->second.answer.set_value(std::move(value));
-    dialogs_.erase(it);
-    return Answered::Taken;
-  }
-
-  std::shared_ptr<Subscriber> subscribe(std::string page) {
-    auto s = std::make_shared<Subscriber>();
-    s->page = std::move(page);
-    std::lock_guard lock(subs_mu_);
-    subs_.push_back(s);
-    return s;
-  }
-  // A page whose last stream ended (reloaded, closed) answers none of the dialogs it was shown: they are
-  // cancelled, so their calls end instead of holding a thread of the pool for good.
-  void unsubscribe(const std::shared_ptr<Subscriber>& s) {
-    std::lock_guard lock(subs_mu_);
-    subs_.remove(s);
-    if (s->page.empty() || has_stream(s->page)) return;
-    std::lock_guard dialogs(dialogs_mu_);
-    for (auto it = dialogs_.begin(); it != dialogs_.end();) {
-      if (it->second.page != s->page) {
-        ++it;
-        continue;
-      }
-      it->second.answer.set_value(std::nullopt);
-      it = dialogs_.erase(it);
-    }
-  }
-
-  MainQueue main;
-
- private:
-  // Whether the page has an event stream open; called with `subs_mu_` held.
-  bool has_stream(const std::string& page) const {
-    return std::any_of(subs_.begin(), subs_.end(), [&](const auto& s) { return s->page == page; });
-  }
-
-  // Sends an event to every page's stream, or to the streams of one page only.
-  void send(const std::string* page, std::string_view event, std::string_view payload_json) {
-    std::string message =
-        "data: {\"event\":" + json_quote(event) + ",\"payload\":" + std::string(payload_json) + "}\n\n";
-    std::lock_guard lock(subs_mu_);
-    for (auto& s : subs_) {
-      if (page && s->page != *page) continue;
-      {
-        std::lock_guard sl(s->mu);
-        s->messages.push_back(message);
-      }
-      s->cv.notify_one();
-    }
-  }
-
-  // A dialog is the asking page's alone: it goes to that page's streams only, and only that page's answer
-  // counts. A call that names no page, or a page with no stream to tell it, finds nobody to ask.
-  std::optional<std::string> ask_page(const Caller& asker, std::string_view kind, std::string_view title,
-                                      std::string_view message, std::string_view path,
-                                      const std::vector<DialogFilter>& filters, const AskRequest* question = nullptr) {
-    {
-      std::lock_guard lock(dialogs_mu_);
-      if (hook_) {
-        if (answers_.empty()) return std::nullopt;
-        std::string a = answers_.front();
-        answers_.pop_front();
-        return a;
-      }
-    }
-    if (asker.page.empty()) return std::nullopt;
-    std::future<std::optional<std::string>> answer;
-    long long id;
-    {
-      // registered while the page's stream is known to be there: a stream that ends after this cancels it
-      std::lock_guard lock(subs_mu_);
-      if (!has_stream(asker.page)) return std::nullopt;  // the page could not be told
-      std::lock_guard dialogs(dialogs_mu_);
-      id = ++next_dialog_;
-      Pending& pending = dialogs_[id];
-      pending.page = asker.page;
-      answer = pending.answer.get_future();
-    }
-    std::string filter_json = "[";
-    for (const auto& f : filters) {
-      if (filter_json.size() > 1) filter_json += ",";
-      filter_json += "{\"name\":" + json_quote(f.name) + ",\"extensions\":[";
-      for (size_t i = 0; i < f.extensions.size(); ++i) filter_json += (i ? "," : "") + json_quote(f.extensions[i]);
-      filter_json += "]}";
-    }
-    filter_json += "]";
-    send(&asker.page, "korvel-dialog",
-         "{\"id\":" + std::to_string(id) + ",\"kind\":" + json_quote(kind) + ",\"title\":" + json_quote(title) +
-             ",\"message\":" + json_quote(message) + ",\"path\":" + json_quote(path) + ",\"filters\":" + filter_json +
-             (question ? ",\"level\":" + json_quote(question->kind) + ",\"okLabel\":" + json_quote(question->ok_label) +
-                             ",\"cancelLabel\":" + json_quote(question->cancel_label)
-                       : std::string()) +
-             "}");
-    return answer.get();
-  }
-
-  // A dialog waiting for its page's answer.
-  struct Pending {
-    std::string page;
-    std::promise<std::optional<std::string>> answer;
-  };
-
-  // Taken after `subs_mu_` where both are held.
-  std::mutex dialogs_mu_;
-  std::deque<std::string> answers_;
-  bool hook_;
-  long long next_dialog_ = 0;
-  std::map<long long, Pending> dialogs_;
-  std::mutex subs_mu_;
-  std::list<std::shared_ptr<Subscriber>> subs_;
-  int argc_;
-  char** argv_;
-};
-
-std::string random_token() {
-  unsigned char raw[32];
-  randombytes_buf(raw, sizeof raw);
-  char hex[sizeof raw * 2 + 1];
-  sodium_bin2hex(hex, sizeof hex, raw, sizeof raw);
-  return hex;
-}
 
 // A loopback address of its own for a run, "127.A.B.C" from the random source: never 127.0.0.1, which every
 // program knows, nor a last part of 0 or 255.
@@ -298,12 +80,13 @@ struct AnswerBytes {
 // Command answers go out as they are, whatever the client accepts: on the loopback, compressing costs
 // far more time than sending the bytes (a content provider, unlike a body, is never compressed by the
 // server).
-void send_answer(httplib::Response& res, std::shared_ptr<AnswerBytes> bytes, const char* type) {
+void send_answer(LoopbackServer& server, const httplib::Request& req, httplib::Response& res,
+                 std::shared_ptr<AnswerBytes> bytes, const char* type) {
   const size_t size = bytes->reply.data().size();
   if (size == 0) return res.set_content("", type);
+  server.answer_from_file(req, bytes->reply.data(), bytes->reply.held ? bytes->reply.held->file() : -1);
   res.set_content_provider(size, type, [bytes](size_t offset, size_t length, httplib::DataSink& sink) {
     const std::string_view all = bytes->reply.data();
-    const AnswerFromFile from_file(all, bytes->reply.held ? bytes->reply.held->file() : -1);
     return sink.write(all.data() + offset, std::min(length, all.size() - offset));
   });
 }
@@ -329,11 +112,6 @@ std::optional<std::string> page_of(const httplib::Request& req) {
       std::all_of(page.begin(), page.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
   if (page.size() != 32 || !hex) return std::nullopt;
   return page;
-}
-
-// Seals the answer to a call the page numbered, so that the page can tell it came from this host.
-void seal_answer(const HostProof& proof, const httplib::Request& req, httplib::Response& res) {
-  if (const auto seal = proof.seal(req.get_header_value("X-Korvel-Call"))) res.set_header("X-Korvel-Answer", *seal);
 }
 
 // Test hook: KORVEL_TEST_BODY_SECONDS=<n> gives a request body n seconds in place of the usual deadline, so that a
@@ -367,7 +145,7 @@ int run_serve(const ServeOptions& options, int argc, char** argv) {
   }
   tune_host_allocator();
   // Leaked on purpose: command tasks may still hold the host when the process exits.
-  auto* host = new ServeHost(options, argc, argv);
+  auto* host = new ServeHost(options.dialog_answers, options.dialog_hook, argc, argv);
   // The updater's slot for the last found release, empty until a check fills it.
   register_updater(*host);
   auto* server = new LoopbackServer(limits);
@@ -408,32 +186,14 @@ int run_serve(const ServeOptions& options, int argc, char** argv) {
   std::vector<std::string> addresses{address};
   for (const std::string& earlier : loopback_addresses(options.port, port, address))
     if (server->bind_loopback(earlier, port) == port) addresses.push_back(earlier);
-  const std::string ticket = random_token();
-  // A new session for every run: what a page was given by an earlier run is worth nothing here. Leaked like
-  // the server whose handlers use it.
-  const auto* proof = new HostProof(key, ticket, port, random_token());
-  // Another site in the same browser must neither read nor drive the core, and a request that will be
-  // refused is answered before a byte of its body is read.
-  server->set_head_check([guard = LoopbackGuard{port, ticket, proof->pass(), addresses}](const RequestHead& head) {
-    return guard.judge(head);
-  });
-
-  // The page asks this before it trusts the program at its address with anything: it carries no secret,
-  // and its answer shows that this host holds the page's key without sending it.
-  server->Get("/ipc-proof", [proof](const httplib::Request& req, httplib::Response& res) {
-    const auto answer = proof->prove(req.get_param_value("challenge"));
-    if (!answer) return refuse(res, 400, "expected a challenge of 64 hex digits");
-    res.set_header("Cache-Control", "no-store");
-    res.set_content("{\"session\":" + json_quote(proof->session()) + ",\"proof\":" + json_quote(answer->proof) +
-                        ",\"key\":" + json_quote(answer->key) + "}",
-                    "application/json");
-  });
+  // Leaked like the server whose handlers use it.
+  const auto* trust = new PageTrust(key, port, addresses);
+  trust->guard(*server);
 
   // Every name reaches the dispatcher, so a page that calls an unknown one reads the not-found text.
-  server->Post(R"(/ipc/(.*))", [host, proof](const httplib::Request& req, httplib::Response& res,
-                                             const httplib::ContentReader& read_content) {
+  server->Post(R"(/ipc/(.*))", trust->sealed([host, server](const httplib::Request& req, httplib::Response& res,
+                                                            const httplib::ContentReader& read_content) {
     std::string name = req.matches[1];
-    seal_answer(*proof, req, res);
     auto page = page_of(req);
     if (!page) {
       res.set_header("Connection", "close");
@@ -474,11 +234,10 @@ int run_serve(const ServeOptions& options, int argc, char** argv) {
         break;
     }
     answer_bytes->reply = std::move(r);
-    send_answer(res, std::move(answer_bytes), type);
-  });
+    send_answer(*server, req, res, std::move(answer_bytes), type);
+  }));
 
-  server->Post("/ipc-dialog", [host, proof](const httplib::Request& req, httplib::Response& res) {
-    seal_answer(*proof, req, res);
+  server->Post("/ipc-dialog", trust->sealed([host](const httplib::Request& req, httplib::Response& res) {
     const auto page = page_of(req);
     if (!page) return refuse(res, 400, kBadPageText);
     auto v = json::parse_value(req.body);
@@ -499,11 +258,10 @@ int run_serve(const ServeOptions& options, int argc, char** argv) {
         return refuse(res, 403, "the dialog was asked in another page");
     }
     res.set_content("null", "application/json");
-  });
+  }));
 
   // Events travel as a server-sent-event stream that the page reads with fetch (so the pass can go in a header).
-  server->Get("/ipc-events", [host, proof](const httplib::Request& req, httplib::Response& res) {
-    seal_answer(*proof, req, res);
+  server->Get("/ipc-events", trust->sealed([host](const httplib::Request& req, httplib::Response& res) {
     const auto page = page_of(req);
     if (!page) return refuse(res, 400, kBadPageText);
     auto sub = host->subscribe(*page);
@@ -523,7 +281,7 @@ int run_serve(const ServeOptions& options, int argc, char** argv) {
           return true;
         },
         [host, sub](bool) { host->unsubscribe(sub); });
-  });
+  }));
 
   // Last: routes are tried in order and this one takes every other GET.
   // Each file goes out in the form compressed at build time that the browser takes, as stored: a
@@ -546,7 +304,7 @@ int run_serve(const ServeOptions& options, int argc, char** argv) {
                              });
   });
 
-  std::printf("Korvel at http://%s:%d/#token=%s\n", address.c_str(), port, ticket.c_str());
+  std::printf("Korvel at http://%s:%d/#token=%s\n", address.c_str(), port, trust->ticket().c_str());
   std::fflush(stdout);
 
   std::thread([server] {

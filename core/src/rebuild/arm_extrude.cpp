@@ -1,7 +1,7 @@
 // The extrude arm: one prism per profile (one-sided, symmetric, two-sided, through, tapered), fused and applied.
 #include <cmath>
 
-#include "common/json/json_text.h"
+#include "common/json/literals.h"
 #include "kernel/tolerances.h"
 #include "occt/refs.h"
 #include "rebuild/apply.h"

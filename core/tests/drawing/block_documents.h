@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "common/json/json_text.h"
+#include "common/json/literals.h"
 
 namespace korvel::testing {
 

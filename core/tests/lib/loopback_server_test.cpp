@@ -588,13 +588,14 @@ int serve_held(const std::string& memory, const std::vector<FileRoute>& routes) 
   auto* server = new LoopbackServer(small_limits());
   const int port = server->bind_loopback("127.0.0.1", 0);
   for (const FileRoute& route : routes) {
-    server->Get(std::string("/") + route.name, [&memory, route](const httplib::Request&, httplib::Response& res) {
-      res.set_content_provider(memory.size(), "application/octet-stream",
-                               [&memory, route](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                                 const AnswerFromFile from_file(route.covered, route.fd);
-                                 return sink.write(memory.data() + offset, std::min<std::size_t>(length, 1234567));
-                               });
-    });
+    server->Get(
+        std::string("/") + route.name, [&memory, route, server](const httplib::Request& req, httplib::Response& res) {
+          server->answer_from_file(req, route.covered, route.fd);
+          res.set_content_provider(memory.size(), "application/octet-stream",
+                                   [&memory](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                     return sink.write(memory.data() + offset, std::min<std::size_t>(length, 1234567));
+                                   });
+        });
   }
   server->Get("/", [](const httplib::Request&, httplib::Response& res) { res.set_content("page", "text/html"); });
   std::thread([server] { server->serve_forever(); }).detach();
@@ -666,10 +667,10 @@ int serve_large(const std::string& bytes, ConnectionLimits limits) {
     v.trusted = h.field("X-Page").has_value();
     return v;
   });
-  server->Get("/large", [&bytes, file](const httplib::Request&, httplib::Response& res) {
+  server->Get("/large", [&bytes, file, server](const httplib::Request& req, httplib::Response& res) {
+    server->answer_from_file(req, bytes, file->get());
     res.set_content_provider(bytes.size(), "application/octet-stream",
-                             [&bytes, file](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                               const AnswerFromFile from_file(bytes, file->get());
+                             [&bytes](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
                                return sink.write(bytes.data() + offset, std::min(length, bytes.size() - offset));
                              });
   });

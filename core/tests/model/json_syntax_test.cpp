@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/json/json_text.h"
+#include "common/json/literals.h"
 #include "common/utf8.h"
 #include "model/document.h"
 

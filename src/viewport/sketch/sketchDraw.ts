@@ -1,6 +1,7 @@
 // The sketch editor's share of the scene: it draws the sketch, its regions, the previews, snaps and the
-// editor's overlays into the 3D view, and keeps the page overlay of labels, value boxes, typed-value boxes and
-// the selection box in place as the view moves. The editor's logic (`EditorCore`) asks it through the surface.
+// editor's overlays into the 3D view, and has its page overlay (./sketchOverlay: labels, value boxes,
+// typed-value boxes, the selection box) follow the view. The editor's logic (`EditorCore`) asks it through the
+// surface.
 import { DoubleSide, Group, Matrix4, Mesh, MeshBasicMaterial, ShapeGeometry, Vector3 } from 'three';
 import type { Scene } from '../Scene';
 import { viewColors } from '../colors';
@@ -22,7 +23,6 @@ import {
   type OverlayLabel,
   type OverlayLine,
   type Preview,
-  type SnapKind,
 } from './framework';
 import { currentDrive, onDriveChange } from './constraintTools';
 import { modelEdges } from './snaps';
@@ -31,12 +31,11 @@ import { pos } from './hits';
 import { TRACKED } from './tools';
 import { promptWithBox } from './prompt';
 import { handleStrokes } from './splineHandles';
+import { SketchOverlay } from './sketchOverlay';
+import { glyphSegs } from './snapGlyphs';
 import { updateEnvironment } from '../../environments/registry';
 
 const GLYPH = 0xf5c542;
-const LABELS_PER_GROUP = 64;
-/** Dimension and constraint labels are kept in boxes; others (the measurement) sit in the layer itself. */
-const boxed = (cls: string) => cls.split(' ').includes('sk-label');
 const GUIDE = 0x3ccf5a;
 const PART_EDGE = 0xb48cff;
 
@@ -45,95 +44,6 @@ const AXES: FlatLines[] = [
   { segs: [-5000, 0, 5000, 0], color: 0xff453a, width: 1, opacity: 0.35 },
   { segs: [0, -5000, 0, 5000], color: 0x34c759, width: 1, opacity: 0.35 },
 ];
-
-interface LabelEl {
-  el: HTMLElement;
-  p: V2;
-  corner?: { x: number; y: number };
-  press?: OverlayLabel['onPress'];
-  /** What the element shows and where it was put last, so that unchanged labels are not written again. */
-  cls?: string;
-  html?: string;
-  text?: string;
-  title?: string;
-  x?: number;
-  y?: number;
-  centred?: boolean;
-}
-
-interface OpenBox {
-  el: HTMLDivElement;
-  at: V2;
-  fields: AskField[];
-  submit: AskSubmit;
-  modes?: AskModes;
-}
-
-/** Segments of a snap glyph around p (half-size w in sketch units). */
-function glyphSegs(kind: SnapKind, p: V2, w: number): number[] {
-  const out: number[] = [];
-  const poly = (pts: V2[], closed = true) => {
-    const n = closed ? pts.length : pts.length - 1;
-    for (let i = 0; i < n; i++) {
-      const a = pts[i];
-      const b = pts[(i + 1) % pts.length];
-      out.push(p[0] + a[0], p[1] + a[1], p[0] + b[0], p[1] + b[1]);
-    }
-  };
-  const ring = (r: number, dy = 0): V2[] =>
-    Array.from({ length: 12 }, (_, i) => [r * Math.cos((i * Math.PI) / 6), dy + r * Math.sin((i * Math.PI) / 6)]);
-  switch (kind) {
-    case 'point':
-      poly([
-        [-w, -w],
-        [w, -w],
-        [w, w],
-        [-w, w],
-      ]);
-      break;
-    case 'mid':
-      poly([
-        [-w, -w],
-        [w, -w],
-        [0, w],
-      ]);
-      break;
-    case 'int':
-      out.push(p[0] - w, p[1] - w, p[0] + w, p[1] + w, p[0] - w, p[1] + w, p[0] + w, p[1] - w);
-      break;
-    case 'quad':
-      poly([
-        [0, -w],
-        [w, 0],
-        [0, w],
-        [-w, 0],
-      ]);
-      break;
-    case 'center':
-      poly(ring(0.8 * w));
-      break;
-    case 'on':
-      poly([
-        [-w, -w],
-        [w, w],
-        [w, -w],
-        [-w, w],
-      ]);
-      break;
-    case 'tan':
-      poly(ring(0.7 * w, -0.25 * w));
-      out.push(p[0] - 1.2 * w, p[1] + 0.45 * w, p[0] + 1.2 * w, p[1] + 0.45 * w);
-      break;
-    case 'grid': {
-      const g = 0.6 * w;
-      out.push(p[0] - g, p[1], p[0] + g, p[1], p[0], p[1] - g, p[0], p[1] + g);
-      break;
-    }
-    default:
-      break;
-  }
-  return out;
-}
 
 const segsOf = (l: OverlayLine): number[] => {
   const out: number[] = [];
@@ -151,15 +61,10 @@ export class SketchDraw {
   private readonly previewLines: FlatDrawing;
   /** Preview lines asked for during a draw, drawn together at its end. */
   private pending: FlatLines[] | null = null;
-  private readonly layer: HTMLDivElement;
+  /** The labels and boxes over the view. */
+  private readonly overlay: SketchOverlay;
   readonly M: Matrix4;
   readonly Minv: Matrix4;
-  private labels = new Map<string, LabelEl>();
-  /** The boxes the labels are kept in, in the order they were made; the last one takes new labels. */
-  private labelGroups: HTMLDivElement[] = [];
-  private box: OpenBox | null = null;
-  private dynEls = new Map<string, HTMLDivElement>();
-  private selBox: HTMLDivElement | null = null;
   private frame = 0;
   private drawnKey: unknown[] = [];
   private regionKey: unknown[] = [];
@@ -185,9 +90,12 @@ export class SketchDraw {
     this.previewLines = new FlatDrawing(previewLineG, scene);
     scene.editG.add(this.root);
     scene.setSketchGrid(this.M);
-    this.layer = document.createElement('div');
-    this.layer.className = 'sk-layer';
-    scene.host.appendChild(this.layer);
+    this.overlay = new SketchOverlay(scene.host, {
+      screen: (p) => this.screen(p),
+      core: () => this.core,
+      redraw: () => this.redraw(),
+      canvas: () => this.scene.renderer.domElement,
+    });
     scene.host.style.cursor = 'crosshair';
     this.drawing = new FlatDrawing(this.sketchG, scene);
   }
@@ -219,18 +127,10 @@ export class SketchDraw {
     this.closeAsk();
     clearGroup(this.root);
     this.root.removeFromParent();
-    this.layer.remove();
+    this.overlay.dispose();
     this.scene.setSketchGrid(null);
     this.scene.setToolHover(null);
     this.scene.host.style.cursor = '';
-  }
-
-  /**
-   * The typed-value boxes by key, in the order they were made (the first stands for all while none is
-   * active); empty while none is shown.
-   */
-  valueInputs(): [string, HTMLInputElement | null][] {
-    return [...this.dynEls.entries()].map(([k, el]) => [k, el.querySelector('input')]);
   }
 
   // ---- the surface ------------------------------------------------------------------------------
@@ -311,125 +211,32 @@ export class SketchDraw {
     return this.core.dragging() || (currentDrive()?.direction ?? 0) !== 0;
   }
 
-  // ---- value boxes -------------------------------------------------------------------------------
+  // ---- the overlay -------------------------------------------------------------------------------
+
+  /**
+   * The typed-value boxes by key, in the order they were made (the first stands for all while none is
+   * active); empty while none is shown.
+   */
+  valueInputs(): [string, HTMLInputElement | null][] {
+    return this.overlay.valueInputs();
+  }
 
   ask(at: V2, fields: AskField[], submit: AskSubmit, modes?: AskModes): void {
-    this.closeAsk();
-    const el = document.createElement('div');
-    el.className = 'dim-input';
-    const stop = (ev: Event) => ev.stopPropagation();
-    for (const type of ['pointerdown', 'pointerup', 'pointermove', 'dblclick', 'wheel', 'keydown', 'keyup'])
-      el.addEventListener(type, stop);
-    const box: OpenBox = { el, at, fields, submit, modes };
-    if (modes) {
-      const row = document.createElement('div');
-      row.className = 'dim-modes';
-      for (const [m, label] of [
-        ['aligned', 'Aligned'],
-        ['h', 'Horiz.'],
-        ['v', 'Vert.'],
-      ] as const) {
-        const b = document.createElement('button');
-        b.textContent = label;
-        if (modes.current === m) b.className = 'on';
-        b.addEventListener('click', () => {
-          modes.current = m;
-          row.querySelectorAll('button').forEach((x) => x.classList.toggle('on', x === b));
-          modes.choose(m);
-        });
-        row.appendChild(b);
-      }
-      el.appendChild(row);
-    }
-    const inputs: HTMLInputElement[] = [];
-    const showError = (text: string) => {
-      const row = el.querySelector('.dim-error') ?? el.appendChild(document.createElement('div'));
-      row.className = 'dim-error';
-      row.textContent = text;
-    };
-    for (const f of fields) {
-      const row = document.createElement('label');
-      row.className = 'dim-field';
-      if (f.label) {
-        const l = document.createElement('span');
-        l.className = 'dim-label';
-        l.textContent = f.label;
-        row.appendChild(l);
-      }
-      const input = document.createElement('input');
-      input.value = f.value;
-      if (f.text) input.className = 'text';
-      if (f.placeholder) input.placeholder = f.placeholder;
-      input.addEventListener('keydown', (ev) => {
-        if (ev.key === 'Enter') {
-          ev.preventDefault();
-          const ok = submit(
-            inputs.map((x) => x.value),
-            modes?.current,
-          );
-          if (typeof ok === 'string') showError(ok);
-          else if (ok && this.box === box) this.closeAsk();
-          this.redraw();
-        } else if (ev.key === 'Escape') {
-          ev.preventDefault();
-          this.closeAsk();
-          this.core.tool.reset();
-          this.redraw();
-        }
-      });
-      inputs.push(input);
-      row.appendChild(input);
-      if (f.unit) {
-        const u = document.createElement('span');
-        u.className = 'dim-unit';
-        u.textContent = f.unit;
-        row.appendChild(u);
-      }
-      el.appendChild(row);
-    }
-    this.layer.appendChild(el);
-    this.box = box;
-    this.placeBox();
-    const first = inputs[0];
-    first?.focus();
-    if (fields[0]?.caretAtEnd) first?.setSelectionRange(first.value.length, first.value.length);
-    else first?.select();
-    this.redraw();
+    this.overlay.ask(at, fields, submit, modes);
   }
 
   closeAsk(): void {
-    if (!this.box) return;
-    this.box.el.remove();
-    this.box = null;
-    this.redraw();
+    this.overlay.closeAsk();
   }
 
   asking(): boolean {
-    return this.box != null;
-  }
-
-  /** The open box's place: right of and above its point, kept inside the overlay. */
-  private placeBox(): void {
-    const b = this.box;
-    if (!b) return;
-    const s = this.screen(b.at);
-    const w = this.layer.clientWidth;
-    const h = this.layer.clientHeight;
-    const x = Math.max(0, Math.min(s.x + 12, w - 260));
-    const y = Math.max(0, Math.min(s.y - 14, h - (40 * b.fields.length + 20)));
-    b.el.style.left = `${x}px`;
-    b.el.style.top = `${y}px`;
+    return this.overlay.asking();
   }
 
   /** How many of the labels and boxes over the sketch (dimensions, glyphs, the measurement, a value box) meet a
    * box in client pixels. */
   overlaysUnder(box: { left: number; top: number; right: number; bottom: number }): number {
-    let n = 0;
-    for (const el of this.layer.querySelectorAll('.sk-label, .measure, .dim-input')) {
-      const r = el.getBoundingClientRect();
-      if (r.width > 0 && r.left < box.right && box.left < r.right && r.top < box.bottom && box.top < r.bottom) n++;
-    }
-    return n;
+    return this.overlay.overlaysUnder(box);
   }
 
   /** The client pixel of a sketch point (page coordinates of the view's host). */
@@ -572,202 +379,27 @@ export class SketchDraw {
     this.previewLines.set(joinRuns(this.pending), []);
     this.pending = null;
     this.setLabels(labels);
-    this.updateDyn();
-    this.updateSelBox();
-    this.layer.classList.toggle('drawing', !['select', 'driven'].includes(s.sketchTool));
-    // the idle Dimension tool edits a dimension clicked on its label; once it has picks, every click is its own
-    this.layer.classList.toggle('dimensioning', s.sketchTool === 'dimension' && !core.tool.busy());
-    core.publishPrompt(promptWithBox(core.tool.id, this.box?.fields ?? null, core.prompt()));
+    this.overlay.updateTypedBoxes();
+    this.overlay.updateSelBox();
+    this.overlay.showTool(
+      !['select', 'driven'].includes(s.sketchTool),
+      // the idle Dimension tool edits a dimension clicked on its label; once it has picks, every click is its own
+      s.sketchTool === 'dimension' && !core.tool.busy(),
+    );
+    core.publishPrompt(promptWithBox(core.tool.id, this.overlay.askedFields(), core.prompt()));
     updateEnvironment('sketch', { state: { idle: !core.busy() } });
     this.lastWpp = wpp;
     this.scene.request();
   }
 
+  /** Shows the labels of this draw over the view, each at its sketch point. */
   private setLabels(list: OverlayLabel[]): void {
-    const keep = new Set(list.map((l) => l.key));
-    for (const [k, l] of this.labels)
-      if (!keep.has(k)) {
-        this.dropLabel(l.el);
-        this.labels.delete(k);
-      }
-    for (const l of list) {
-      let rec = this.labels.get(l.key);
-      if (!rec) {
-        const el = document.createElement('div');
-        const key = l.key;
-        el.addEventListener('pointerdown', (ev) => {
-          const press = this.labels.get(key)?.press;
-          if (press?.({ button: ev.button, shiftKey: ev.shiftKey })) {
-            ev.stopPropagation();
-            ev.preventDefault();
-          } else if (ev.button !== 0) this.toView(ev);
-        });
-        el.addEventListener('wheel', (ev) => this.toView(ev), { passive: false });
-        el.addEventListener('dblclick', (ev) => ev.stopPropagation());
-        el.dataset.key = key;
-        el.style.left = '0px';
-        el.style.top = '0px';
-        (boxed(l.cls) ? this.labelGroup() : this.layer).appendChild(el);
-        rec = { el, p: l.p };
-        this.labels.set(key, rec);
-      }
-      // a thousand labels are redrawn on every pointer move: only what changed is written to the page
-      const el = rec.el;
-      if (rec.cls !== l.cls) {
-        el.className = rec.cls = l.cls;
-        if (boxed(l.cls) !== (el.parentElement !== this.layer)) {
-          this.dropLabel(el);
-          (boxed(l.cls) ? this.labelGroup() : this.layer).appendChild(el);
-        }
-      }
-      if (l.html != null) {
-        if (rec.html !== l.html) el.innerHTML = rec.html = l.html;
-        rec.text = undefined;
-      } else if (rec.html != null || rec.text !== l.text) {
-        el.textContent = rec.text = l.text;
-        rec.html = undefined;
-      }
-      if (l.title && rec.title !== l.title) el.title = rec.title = l.title;
-      rec.press = l.onPress;
-      rec.p = l.p;
-      rec.corner = l.corner;
-    }
-  }
-
-  /**
-   * The box a new label goes into. A label whose text changes (a dimension's value during a drag) is laid out
-   * again together with the other labels of its box: in boxes of a few dozen, a thousand labels cost a drag
-   * little layout. A new label still goes after everything made before it (value boxes, the measurement), so
-   * the overlay stacks as it would with every label directly in the layer.
-   */
-  private labelGroup(): HTMLDivElement {
-    const last = this.labelGroups[this.labelGroups.length - 1];
-    if (last && last === this.layer.lastElementChild && last.childElementCount < LABELS_PER_GROUP) return last;
-    const g = document.createElement('div');
-    g.className = 'sk-labels';
-    this.layer.appendChild(g);
-    this.labelGroups.push(g);
-    return g;
-  }
-
-  private dropLabel(el: HTMLElement): void {
-    const g = el.parentElement;
-    el.remove();
-    if (g && !g.childElementCount && g.classList.contains('sk-labels')) {
-      g.remove();
-      this.labelGroups = this.labelGroups.filter((x) => x !== g);
-    }
-  }
-
-  /** Hands a middle or right press, or the wheel, over a label to the view below it: pan, orbit and zoom. */
-  private toView(ev: PointerEvent | WheelEvent): void {
-    ev.preventDefault();
-    ev.stopPropagation();
-    const copy = ev instanceof WheelEvent ? new WheelEvent(ev.type, ev) : new PointerEvent(ev.type, ev);
-    this.scene.renderer.domElement.dispatchEvent(copy);
-  }
-
-  private updateDyn(): void {
-    const core = this.core;
-    const boxes = this.box ? [] : core.typed.boxes(core.cursor());
-    const keep = new Set(boxes.map((b) => b.key));
-    for (const [k, el] of this.dynEls)
-      if (!keep.has(k)) {
-        el.remove();
-        this.dynEls.delete(k);
-      }
-    for (const b of boxes) {
-      let el = this.dynEls.get(b.key);
-      if (!el) {
-        el = document.createElement('div');
-        const input = document.createElement('input');
-        const unit = document.createElement('span');
-        unit.className = 'dyn-unit';
-        el.append(input, unit);
-        const stop = (ev: Event) => ev.stopPropagation();
-        for (const type of ['pointerdown', 'pointerup', 'dblclick', 'keyup']) el.addEventListener(type, stop);
-        input.addEventListener('focus', () => core.typed.focus(b.key));
-        input.addEventListener('input', () => core.typed.type(b.key, input.value.replace(',', '.')));
-        input.addEventListener('keydown', (ev) => {
-          ev.stopPropagation();
-          if (ev.key === 'Tab') {
-            ev.preventDefault();
-            if (core.typed.tab(b.key, ev.shiftKey)) {
-              this.updateDyn();
-              const next = this.dynEls.get(core.typed.activeKey() ?? '')?.querySelector('input');
-              next?.focus();
-              next?.select();
-            }
-          } else if (ev.key === 'Enter') {
-            ev.preventDefault();
-            if (core.typed.submit(b.key, input.value)) {
-              input.blur();
-              this.core.repoint();
-            }
-          } else if (ev.key === 'Escape') {
-            ev.preventDefault();
-            input.blur();
-            core.escape();
-          }
-          this.redraw();
-        });
-        this.layer.appendChild(el);
-        this.dynEls.set(b.key, el);
-      }
-      el.className = `dyn-input${b.active ? ' active' : ''}${b.locked ? ' locked' : ''}`;
-      const input = el.querySelector('input')!;
-      if (document.activeElement !== input) input.value = b.text;
-      el.querySelector('.dyn-unit')!.textContent = b.unit ?? (b.kind === 'ang' ? '°' : '');
-      el.dataset.at = JSON.stringify([b.at, b.dx ?? 0, b.dy ?? 0]);
-    }
-  }
-
-  private updateSelBox(): void {
-    const b = this.core.box;
-    const a = b?.startClient;
-    const c = b?.nowClient;
-    if (!a || !c || Math.max(Math.abs(c.x - a.x), Math.abs(c.y - a.y)) < 6) {
-      this.selBox?.remove();
-      this.selBox = null;
-      return;
-    }
-    if (!this.selBox) {
-      this.selBox = document.createElement('div');
-      this.layer.appendChild(this.selBox);
-    }
-    const r = this.layer.getBoundingClientRect();
-    this.selBox.className = `sel-box${c.x < a.x ? ' crossing' : ''}`;
-    Object.assign(this.selBox.style, {
-      left: `${Math.min(a.x, c.x) - r.left}px`,
-      top: `${Math.min(a.y, c.y) - r.top}px`,
-      width: `${Math.abs(c.x - a.x)}px`,
-      height: `${Math.abs(c.y - a.y)}px`,
-    });
+    this.overlay.setLabels(list);
   }
 
   /** Puts the labels and boxes at their sketch positions after every frame. */
   private placeOverlay(): void {
-    // labels are moved by their transforms: a thousand of them then cost the page no layout when a few move
-    for (const l of this.labels.values()) {
-      const s = this.screen(l.p);
-      const x = l.corner ? s.x + l.corner.x : s.x;
-      const y = l.corner ? s.y + l.corner.y : s.y;
-      const centred = !l.corner;
-      // a re-solve stirs unmoved points by rounding: a thousandth of a pixel is no move
-      if (l.x !== undefined && l.y !== undefined && l.centred === centred)
-        if (Math.abs(l.x - x) < 1e-3 && Math.abs(l.y - y) < 1e-3) continue;
-      l.x = x;
-      l.y = y;
-      l.centred = centred;
-      l.el.style.transform = `translate(${x}px, ${y}px)${centred ? ' translate(-50%, -50%)' : ''}`;
-    }
-    for (const el of this.dynEls.values()) {
-      const [at, dx, dy] = JSON.parse(el.dataset.at ?? '[[0,0],0,0]') as [V2, number, number];
-      const s = this.screen(at);
-      el.style.left = `${s.x + dx}px`;
-      el.style.top = `${s.y + dy}px`;
-    }
-    this.placeBox();
+    this.overlay.place();
     if (Math.abs(this.wpp() - this.lastWpp) > 1e-12 * Math.max(1, this.lastWpp)) this.redraw();
   }
 }

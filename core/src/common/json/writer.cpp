@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "common/json/json_text.h"
+#include "common/json/literals.h"
 #include "common/utf8.h"
 
 namespace korvel {

@@ -1,0 +1,90 @@
+// The host's file commands: texts and bytes read and written, a file's stamp and identity, the checked save.
+import type { CallAddress } from './hostSession';
+import { invoke, invokeBytes, invokeSent } from './pageHost';
+import type { Arrived } from './transport';
+
+export function saveText(path: string, text: string): Promise<void> {
+  return invoke<void>('save_text', { path, text });
+}
+export function loadText(path: string): Promise<string> {
+  return invoke<string>('load_text', { path });
+}
+/** `load_text`'s answer undecoded: the file's text as a JSON string, in UTF-8 bytes. */
+export function loadTextBytes(path: string, arrived: Arrived): Promise<ArrayBuffer> {
+  return invokeBytes('load_text', { path }, arrived);
+}
+export function saveBase64(path: string, data: string): Promise<void> {
+  return invoke<void>('save_base64', { path, data });
+}
+export function loadBytes(path: string): Promise<ArrayBuffer> {
+  return invoke<ArrayBuffer>('load_bytes', { path });
+}
+
+/**
+ * What the file at `path` is (its size, time and identity, as one text to compare whole), or null when no file
+ * stands there.
+ */
+export function fileStamp(path: string): Promise<string | null> {
+  return invoke<string | null>('file_stamp', { path });
+}
+
+/**
+ * What names one file whatever its path says: "file:DEVICE:INODE" of the file the path leads to (through symlinks,
+ * hard links and bind mounts alike), or "name:" and its one absolute name where no file stands yet.
+ */
+export function fileIdentity(path: string): Promise<string> {
+  return invoke<string>('file_identity', { path });
+}
+
+/**
+ * A file's text too large to build on the page's thread: whoever built it (a worker) sends the call that carries
+ * it as the `text` argument, beside the other arguments, and hands back the host's answer as a response, its
+ * seal with it.
+ */
+export interface SentText {
+  send(to: CallAddress, args: Record<string, unknown>): Promise<Response>;
+  /** The SHA-256 of the text's bytes in hex, null where it cannot be made. */
+  sha256(): Promise<string | null>;
+}
+
+/** A file's text as a save writes it: a text, or one sent by whoever built it. */
+export type FileText = string | SentText;
+
+/**
+ * The answer of `saveTextChecked`: written, with the new file's stamp; or not, with the stamp of the version found
+ * instead (null: none), and how many other names (hard links) the file has when those kept it.
+ */
+export type CheckedSave =
+  { written: true; stamp: string } | { written: false; found: string | null; otherNames?: number };
+
+/** What else a checked save takes. */
+export interface SaveChecks {
+  /**
+   * The SHA-256 (lower-case hex) of the bytes of this document's earlier save whose answer never came: a file
+   * holding them is the expected one.
+   */
+  sentSha256?: string;
+  /** The user agreed that the file's other names (hard links) keep the old version. */
+  splitLinks?: boolean;
+}
+
+/**
+ * Writes the text as `saveText` does, but only in place of the version of stamp `expect` (an empty text: no file
+ * may stand there; null: whatever stands there). The version replaced is judged after the replacement and put back when it was not the
+ * expected one.
+ */
+export function saveTextChecked(
+  path: string,
+  text: FileText,
+  expect: string | null,
+  checks: SaveChecks = {},
+): Promise<CheckedSave> {
+  const args = { path, expect, sentSha256: checks.sentSha256 ?? null, splitLinks: checks.splitLinks ?? false };
+  if (typeof text !== 'string') return invokeSent<CheckedSave>('save_text_checked', args, (to, a) => text.send(to, a));
+  return invoke<CheckedSave>('save_text_checked', { ...args, text });
+}
+
+/** Converts an Inventor part or assembly to STEP; the STEP file's path. */
+export function convertInventor(path: string): Promise<string> {
+  return invoke<string>('convert_inventor', { path });
+}
