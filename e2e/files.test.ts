@@ -10,7 +10,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Feature } from '../src/model/types';
 import { TOAST_MS } from '../src/model/store/view';
 import { extrudedRectangle, largeScanPartText } from './parts';
-import { servedPage, until, type Served } from './shellHarness';
+import { servedPage, until, watchedCall, type Served } from './shellHarness';
 
 const SHOTS = process.env.KORVEL_SHOTS;
 
@@ -293,7 +293,10 @@ describe('a large part file', () => {
       }),
     );
     // the core's answer held back a moment, as a large file's read from a slow disk would be
-    await page.route('**/ipc/load_text', async (route) => {
+    await page.route('**/ipc-call', async (route) => {
+      const head = route.request().headers();
+      const call = await watchedCall(page, head['x-korvel-channel'], Number(head['x-korvel-call']));
+      if (call.path !== '/ipc/load_text') return route.continue();
       const response = await route.fetch();
       await new Promise((r) => setTimeout(r, 1500));
       await route.fulfill({ response });

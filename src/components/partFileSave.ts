@@ -141,10 +141,8 @@ export async function partTextFor(
     async send(to: CallAddress, args: Record<string, unknown>): Promise<Response> {
       const a = await worker.ask({ kind: 'send', to, args });
       if (a && 'answer' in a) {
-        const { status, type, seal, body } = a.answer;
-        const headers: Record<string, string> = { 'Content-Type': type };
-        if (seal !== null) headers['X-Korvel-Answer'] = seal;
-        return new Response(body, { status, headers });
+        const { status, type, body } = a.answer;
+        return new Response(body, { status, headers: { 'Content-Type': type } });
       }
       // as a fetch that reached no host throws
       throw new TypeError(a && 'unreachable' in a ? a.unreachable : 'the part file was not sent');

@@ -4,11 +4,13 @@
 // place; "words", the arrays in pieces, each of which the page copies in a moment of its own, so that copying
 // them never holds the page (once all have come the text is built, told back piece by piece as the arrays are
 // encoded, then built or the fault's text); "send" with the call's address and other arguments, as often as the
-// save needs (a second time after the user agreed to replace a changed file), each answered with the host's
-// response or the words of a call that reached no host.
+// save needs (a second time after the user agreed to replace a changed file), each sealed for the page's channel
+// with its host where the address says so and answered with the host's response as it came (sealed too), or the
+// words of a call that reached no host.
 import { partFileText } from '../model/partFile';
 import type { DocumentData } from '../model/types';
 import { errorText } from '../lib/errors';
+import { requestBody } from '../kernel/channel';
 import { WORDS_AT, type SaveAnswer, type SaveRequest } from './partFileSaveMessages';
 
 const utf8 = new TextEncoder();
@@ -97,13 +99,16 @@ self.onmessage = async (e: MessageEvent<SaveRequest>) => {
     return;
   }
   let res: Response;
+  let bytes: ArrayBuffer;
   try {
-    res = await fetch(m.to.url, { method: 'POST', headers: m.to.headers, body: body(m.args, literal) });
+    const sent = await requestBody(m.to.seal, body(m.args, literal));
+    res = await fetch(m.to.url, { method: 'POST', headers: m.to.headers, body: sent });
+    bytes = await res.arrayBuffer();
   } catch (err) {
     answer({ unreachable: errorText(err) });
     return;
   }
+  // the host's answer goes back as it came, sealed: the page believes none that does not open under its channel
   const type = res.headers.get('Content-Type') ?? '';
-  // the host's seal of its answer goes back with it: the page believes no answer without it
-  answer({ answer: { status: res.status, type, seal: res.headers.get('X-Korvel-Answer'), body: await res.text() } });
+  self.postMessage({ answer: { status: res.status, type, body: bytes } } satisfies SaveAnswer, { transfer: [bytes] });
 };

@@ -21,6 +21,6 @@ export type SaveAnswer =
   | { encoded: number }
   | { built: number }
   | { error: string }
-  | { answer: { status: number; type: string; seal: string | null; body: string } }
+  | { answer: { status: number; type: string; body: ArrayBuffer } }
   | { sha256: string | null }
   | { unreachable: string };

@@ -8,22 +8,19 @@ import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vites
 import { partFileText } from '../model/partFile';
 import { serializeMeshes } from '../mesh/codec';
 import { DEFAULT_SHEET, type DocumentData } from '../model/types';
-import { mac, proofOf } from '../kernel/hostProofFixture';
+import { fakeLoopbackHost } from '../kernel/channelHostFixture';
 
-// The page is a loopback host's: its host proves itself (computed here with node's crypto, as the host does) and
-// seals each answer, the worker's too.
+// The page is a loopback host's: its host confirms the page's channel (worked out here in WebCrypto, as the host
+// does), opens each call, the worker's too, and seals each answer.
 const PORT = 4999;
-const TICKET = 't1ck'.repeat(16);
-const KEY = 'ab12'.repeat(16);
-const SESSION = '5e55'.repeat(16);
-const PASS = mac(KEY, `korvel session ${PORT} ${SESSION}`);
+const TICKET = '71c4'.repeat(16);
 
 let api: typeof import('../kernel/api');
 let save: typeof import('./partFileSave');
 
 /** What crossed to the worker, and what the host was sent. */
 const sentToWorker: unknown[] = [];
-const requests: { url: string; headers: Record<string, string>; body: Uint8Array }[] = [];
+const requests: { url: string; headers: Record<string, string>; path: string; body: string }[] = [];
 let hostAnswer: () => Promise<Response> = async () =>
   new Response('{"written":true,"stamp":"s2"}', { status: 200, headers: { 'Content-Type': 'application/json' } });
 
@@ -52,21 +49,18 @@ beforeAll(async () => {
     queueMicrotask(() => to?.onmessage?.(new MessageEvent('message', { data })));
   }) as typeof self.postMessage);
   vi.stubGlobal('Worker', InThreadWorker);
-  vi.stubGlobal('fetch', async (url: string, init: RequestInit = {}) => {
-    const u = new URL(url);
-    if (u.pathname === '/ipc-proof') {
-      const challenge = u.searchParams.get('challenge') ?? '';
-      const proof = proofOf({ key: KEY, ticket: TICKET, session: SESSION, port: PORT }, challenge);
-      return new Response(JSON.stringify(proof), { headers: { 'Content-Type': 'application/json' } });
-    }
-    if (u.pathname === '/ipc-events') return new Promise<Response>(() => {});
-    const headers = init.headers as Record<string, string>;
-    requests.push({ url, headers, body: init.body as Uint8Array });
-    if (headers['X-Korvel-Session'] !== PASS) return new Response('missing or wrong token', { status: 403 });
-    const res = await hostAnswer();
-    res.headers.set('X-Korvel-Answer', mac(KEY, `korvel answer ${PORT} ${SESSION} ${headers['X-Korvel-Call']}`));
-    return res;
-  });
+  fakeLoopbackHost(
+    {
+      port: String(PORT),
+      ticket: TICKET,
+      answer: (path, _body, s) => {
+        if (path === '/ipc-events') return new Promise<Response>(() => {});
+        requests.push({ url: s.url, headers: s.init.headers as Record<string, string>, ...s.opened! });
+        return hostAnswer();
+      },
+    },
+    (f) => vi.stubGlobal('fetch', f),
+  );
   await import('./partFileSave.worker');
   location.hash = `#token=${TICKET}`;
   api = await import('../kernel/api');
@@ -135,11 +129,12 @@ describe('the part file written by its worker', () => {
 
     expect(await api.saveTextChecked('/p/Scan.korvel', text, 'stamp1')).toEqual({ written: true, stamp: 's2' });
     expect(requests).toHaveLength(1);
-    expect(requests[0].url).toMatch(/\/ipc\/save_text_checked$/);
-    // the worker's request carries what the page's own calls carry, and its answer's seal is checked as theirs
-    expect(requests[0].headers['X-Korvel-Session']).toBe(PASS);
-    expect(requests[0].headers['X-Korvel-Call']).toMatch(/^[0-9a-f]{32}$/);
-    const args = decoded(requests[0].body);
+    expect([requests[0].url.replace(/^.*\//, '/'), requests[0].path]).toEqual(['/ipc-call', '/ipc/save_text_checked']);
+    // the worker's request goes sealed on the page's channel as the page's own calls do, and its answer is opened
+    // as theirs: the host opened it, and its answer opened in the page
+    expect(requests[0].headers['X-Korvel-Channel']).toMatch(/^[0-9a-f]{32}$/);
+    expect(requests[0].headers['X-Korvel-Call']).toMatch(/^[1-9]\d*$/);
+    const args = decoded(new TextEncoder().encode(requests[0].body));
     expect(args).toEqual({
       path: '/p/Scan.korvel',
       expect: 'stamp1',
@@ -149,7 +144,8 @@ describe('the part file written by its worker', () => {
     });
     // sent again, as after the user agreed to replace a changed file
     await api.saveTextChecked('/p/Scan.korvel', text, null);
-    expect(decoded(requests[1].body)).toEqual({ ...args, expect: null });
+    expect(decoded(new TextEncoder().encode(requests[1].body))).toEqual({ ...args, expect: null });
+    expect(requests[1].headers['X-Korvel-Call']).not.toBe(requests[0].headers['X-Korvel-Call']);
     save.closeText(text);
     expect(InThreadWorker.current).toBeNull();
   });

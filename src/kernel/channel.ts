@@ -17,6 +17,8 @@
 // The same exchange and sealing are worked out by the host's OpenSSL and by scripts/channelVectors.py, to the
 // byte (fixtures/channel/vectors.json).
 
+import { EventStreamParser } from './eventStream';
+
 const encoder = new TextEncoder();
 const decoder = new TextDecoder();
 
@@ -245,6 +247,19 @@ export function callText(path: string, body: Uint8Array | string): Uint8Array<Ar
   return out;
 }
 
+/** How a request's body is sealed for the host: the channel's call key, the call's number and the path it asks for. */
+export interface CallSeal {
+  key: CryptoKey;
+  number: number;
+  path: string;
+}
+
+/** A request's body: `body` sealed as its call when `how` is given (the loopback host's channel), else as it is. */
+export async function requestBody(how: CallSeal | undefined, body: Uint8Array | string): Promise<BodyInit> {
+  if (!how) return typeof body === 'string' ? body : new Uint8Array(body);
+  return seal(how.key, how.number, 0, callText(how.path, body));
+}
+
 /** A call sealed for the host: its number, the headers that name it, and its body. */
 export interface SealedCall {
   number: number;
@@ -313,7 +328,7 @@ function base64Bytes(text: string): Uint8Array<ArrayBuffer> | null {
  * then on nothing of the stream is believed.
  */
 export class SealedEvents {
-  private rest = '';
+  private readonly blocks = new EventStreamParser();
   private part = 0;
   private broken = false;
 
@@ -325,19 +340,9 @@ export class SealedEvents {
   /** The texts of the records completed by `chunk`; the opening record gives none. */
   async feed(chunk: string): Promise<string[] | null> {
     if (this.broken) return null;
-    this.rest += chunk.replace(/\r\n/g, '\n');
     const out: string[] = [];
-    let end: number;
-    while ((end = this.rest.indexOf('\n\n')) >= 0) {
-      const block = this.rest.slice(0, end);
-      this.rest = this.rest.slice(end + 2);
-      const data = block
-        .split('\n')
-        .filter((l) => l.startsWith('data:'))
-        .map((l) => l.slice(5).trim())
-        .join('');
-      if (!data) continue;
-      const sealed = base64Bytes(data);
+    for (const data of this.blocks.data(chunk)) {
+      const sealed = base64Bytes(data.trim());
       const part = this.part++;
       const plain = sealed && (await open(this.channel.keys.event, this.number, part, sealed));
       if (!plain || (part === 0 && plain.length > 0)) {

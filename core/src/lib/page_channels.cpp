@@ -78,16 +78,8 @@ Result<std::string> PageChannels::hello(std::string_view page_public, std::strin
     channels_.emplace(id, std::move(c));
     prune(true, id);
   }
-  std::string out = "{\"run\":";
-  json::append_quoted(out, run_);
-  out += ",\"channel\":";
-  json::append_quoted(out, id);
-  out += ",\"key\":";
-  json::append_quoted(out, host_public);
-  out += ",\"confirm\":";
-  json::append_quoted(out, confirm);
-  out += "}";
-  return out;
+  return "{\"run\":" + json_quote(run_) + ",\"channel\":" + json_quote(id) + ",\"key\":" + json_quote(host_public) +
+         ",\"confirm\":" + json_quote(confirm) + "}";
 }
 
 bool PageChannels::fresh(const Channel& c, std::uint64_t number) const {
