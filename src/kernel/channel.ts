@@ -311,7 +311,8 @@ export async function openAnswer(
   const end = plain.indexOf(10);
   const head = end < 0 ? null : /^([1-5]\d\d) ([^\n]*)$/.exec(decoder.decode(plain.subarray(0, end)));
   if (!head) return null;
-  return { status: Number(head[1]), type: head[2], body: plain.slice(end + 1) };
+  // a view, not a copy: a rebuild's answer runs to tens of megabytes
+  return { status: Number(head[1]), type: head[2], body: plain.subarray(end + 1) };
 }
 
 function base64Bytes(text: string): Uint8Array<ArrayBuffer> | null {
