@@ -1,7 +1,7 @@
 // The flat interface of the geometry kernel layer: handles, counts and flags as integers, numbers as
 // doubles, arrays as pointer plus count, texts as NUL-terminated UTF-8. Lengths are in millimetres,
 // angles in radians (the tapered prism's taper alone in degrees); the tolerances the entries work to
-// are named in kernel/tolerances.h.
+// are named in kernel/base/tolerances.h.
 //
 // Return codes, the same for every entry (this header and the occt_*.h beside it):
 //   - an entry that makes a shape returns its new handle (1 or more), or 0;
@@ -130,6 +130,9 @@ int occt_solid_estimates(int shape, int capacity, double* out);
 void occt_forget_face_shares();
 // Forgets the shares of every face but those of the `count` shapes; a handle no longer held is passed over.
 void occt_keep_face_shares_of(int count, const int* shapes);
+// Forgets the measures kept of the solids occt_solid_volumes and occt_solid_sizes measured: a rebuild measures its
+// bodies more than once, and they last it. The answers stay the same.
+void occt_forget_body_measures();
 // How many face shares are kept: of the shape's faces, or in all for shape 0; -1 on failure.
 int occt_face_shares_kept(int shape);
 // 1 when every kept share has the bits its face's integral gives now, else 0; -1 on failure.

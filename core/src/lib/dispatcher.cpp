@@ -8,7 +8,6 @@
 #include "file_commands.h"
 #include "file_stamp.h"
 #include "json.h"
-#include "kernel_worker.h"
 #include "occt/kernel_process.h"
 #include "runtime.h"
 #include "startup.h"
@@ -359,21 +358,16 @@ struct Command {
   std::string_view name;
   Handler sync = nullptr;          // set for the commands that run in place
   Starter task = nullptr;          // set for the commands that run as tasks
-  KernelStarter kernel = nullptr;  // set for the commands that run as tasks in the kernel worker
-  KernelCommandWords words{};      // the kernel commands' words for a call the worker could not finish
+  KernelStarter kernel = nullptr;  // set for the commands that run as tasks in the kernel worker (their words for a
+                                   // call the worker could not finish are the worker's: kernel_command_words)
 };
 
 constexpr std::array kCommands{
-    Command{"rebuild", nullptr, nullptr, cmd_rebuild, {"rebuilding", "nothing was changed"}},
-    Command{
-        "project_views", nullptr, nullptr, cmd_project_views, {"projecting the drawing views", "nothing was changed"}},
-    Command{"export_model", nullptr, nullptr, cmd_export_model, {"exporting", "the file was not written"}},
+    Command{"rebuild", nullptr, nullptr, cmd_rebuild},
+    Command{"project_views", nullptr, nullptr, cmd_project_views},
+    Command{"export_model", nullptr, nullptr, cmd_export_model},
     Command{"convert_inventor", nullptr, cmd_convert_inventor},
-    Command{"assembly_request",
-            nullptr,
-            nullptr,
-            cmd_assembly_request,
-            {"serving the assembly request", "nothing was changed"}},
+    Command{"assembly_request", nullptr, nullptr, cmd_assembly_request},
     Command{"update_check", nullptr, cmd_update_check},
     Command{"update_install", nullptr, cmd_update_install},
     Command{"save_text", cmd_save_text, nullptr},
@@ -465,12 +459,6 @@ bool invoke_handler_owned(std::string_view name, std::string args_json, HostApp&
     }
   });
   return true;
-}
-
-KernelCommandWords kernel_command_words(std::string_view name) {
-  const Command* cmd = find_command(name);
-  if (!cmd || !cmd->kernel) return {"working", "nothing was changed"};
-  return cmd->words;
 }
 
 bool run_kernel_command(std::string_view name, std::string args_json, std::uint64_t tag, EndedFeatureIds ended,

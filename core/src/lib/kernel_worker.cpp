@@ -24,10 +24,10 @@
 #include <optional>
 #include <set>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/result.h"
-#include "dispatcher.h"
 #include "export_model.h"
 #include "frames.h"
 #include "json.h"
@@ -52,6 +52,18 @@ double kernel_time_limit_setting() {
 }
 
 double kernel_overrun_grace(double limit) { return std::clamp(limit / 4, 1.0, 15.0); }
+
+KernelCommandWords kernel_command_words(std::string_view name) {
+  static constexpr std::pair<std::string_view, KernelCommandWords> kWords[] = {
+      {"rebuild", {"rebuilding", "nothing was changed"}},
+      {"project_views", {"projecting the drawing views", "nothing was changed"}},
+      {"export_model", {"exporting", "the file was not written"}},
+      {"assembly_request", {"serving the assembly request", "nothing was changed"}},
+  };
+  for (const auto& [command, words] : kWords)
+    if (command == name) return words;
+  return {"working", "nothing was changed"};
+}
 
 std::string worker_stopped_text(std::string_view command) {
   const KernelCommandWords w = kernel_command_words(command);

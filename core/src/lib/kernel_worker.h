@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host.h"
 
@@ -22,6 +23,13 @@ double kernel_time_limit_setting();
 // How long past the limit an operation that ignores its break may go on before the worker is ended.
 double kernel_overrun_grace(double limit);
 
+// What a kernel command was doing and what became of its call, for the texts of a call the worker could
+// not finish; "working" and "nothing was changed" for any other name.
+struct KernelCommandWords {
+  std::string_view doing, outcome;
+};
+KernelCommandWords kernel_command_words(std::string_view name);
+
 // The answers of calls that the worker could not finish.
 // "the geometry kernel stopped while rebuilding; nothing was changed"
 std::string worker_stopped_text(std::string_view command);
@@ -29,6 +37,13 @@ std::string worker_stopped_text(std::string_view command);
 std::string worker_overran_text(std::string_view command, double limit);
 // "the geometry kernel could not be started: <reason>"
 std::string worker_start_failed_text(std::string_view reason);
+
+// For a rebuild the host sends again after a worker ended at one of its features: the features that ran past the
+// time limit, and those running when the worker stopped. They fail instead of running.
+struct EndedFeatureIds {
+  std::vector<std::string> overran;
+  std::vector<std::string> crashed;
+};
 
 struct KernelWorkerOptions {
   std::string program = "/proc/self/exe";  // started as `program --kernel-worker 3 ...`

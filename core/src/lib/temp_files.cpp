@@ -262,14 +262,38 @@ void unlink_if_still(const std::string& path, const struct stat& was) {
   if (::lstat(path.c_str(), &now) == 0 && now.st_dev == was.st_dev && now.st_ino == was.st_ino) ::unlink(path.c_str());
 }
 
+bool refuses_existing_name(Renames way) {
+  switch (way) {
+    case Renames::exchange:
+    case Renames::no_replace:
+      return true;
+    case Renames::link:
+    case Renames::look:
+      return false;
+  }
+  return false;
+}
+
+bool has_hard_links(Renames way) {
+  switch (way) {
+    case Renames::exchange:
+    case Renames::no_replace:
+    case Renames::link:
+      return true;
+    case Renames::look:
+      return false;
+  }
+  return false;
+}
+
 bool rename_without_replacing(const std::string& from, const std::string& to, Renames way) {
-  if (way <= Renames::no_replace) {
+  if (refuses_existing_name(way)) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
     if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
   }
   // A link is never made over an existing name. The old name goes only while it still is the file linked: a
   // version another program put there meanwhile stays under it.
-  if (way <= Renames::link) {
+  if (has_hard_links(way)) {
     if (::link(from.c_str(), to.c_str()) == 0) {
       struct stat linked {};
       if (::lstat(to.c_str(), &linked) == 0) unlink_if_still(from, linked);

@@ -45,10 +45,15 @@ bool is_temporary_name(const std::string& name);
 // when it is no link. Empty, with `err` set to ELOOP, when the links lead round in a loop.
 std::string save_target(const std::string& path, int& err);
 
-// What a file system offers to rename without replacing, most first: swapping two names in one step, a rename
-// that refuses an existing name, hard links. Saves take the most the file system offers; tests start lower to
-// take, on a file system that has them all, the ways of one that has less.
+// The ways a file system may offer to rename without replacing: swapping two names in one step (`exchange`, which
+// also has the other two), a rename that refuses an existing name (`no_replace`, which also has links), hard links
+// (`link`), or none of these (`look`: the name is looked at just before a plain rename). Saves take the most the
+// file system offers; tests take less to take, on a file system that has them all, the ways of one that has less.
 enum class Renames { exchange, no_replace, link, look };
+// Whether a file system that offers `way` refuses an existing name in the rename itself.
+bool refuses_existing_name(Renames way);
+// Whether a file system that offers `way` makes hard links.
+bool has_hard_links(Renames way);
 
 // A temporary file being written. It holds a lock on the file for as long as it is open, so a save
 // that finds one of its target's temporaries unlocked knows that its writer was killed.

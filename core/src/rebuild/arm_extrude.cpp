@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "common/json/literals.h"
-#include "kernel/tolerances.h"
+#include "kernel/base/tolerances.h"
 #include "occt/refs.h"
 #include "rebuild/apply.h"
 #include "rebuild/arms.h"

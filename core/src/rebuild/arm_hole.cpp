@@ -4,7 +4,7 @@
 #include <numbers>
 #include <utility>
 
-#include "kernel/names.h"
+#include "kernel/naming/names.h"
 #include "occt/bindings.h"
 #include "occt/refs.h"
 #include "occt/thread.h"

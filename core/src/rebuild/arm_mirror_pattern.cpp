@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "kernel/names.h"
+#include "kernel/naming/names.h"
 #include "model/limits.h"
 #include "occt/refs.h"
 #include "rebuild/arms.h"

@@ -7,7 +7,8 @@
 #include <variant>
 
 #include "geom/plane.h"
-#include "kernel/names.h"
+#include "kernel/naming/name_reading.h"
+#include "kernel/naming/names.h"
 #include "occt/refs.h"
 
 namespace korvel {

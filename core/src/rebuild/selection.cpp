@@ -7,7 +7,7 @@
 #include <numeric>
 #include <optional>
 
-#include "kernel/names.h"
+#include "kernel/naming/names.h"
 #include "occt/refs.h"
 #include "rebuild/sketch_sides.h"
 

@@ -1,5 +1,7 @@
 // The flat pattern: every group of the sheet laid flat, the groups arranged in rows, their flat faces
 // projected to the cut outline, and the bend lines.
+#include "sheet/flat_pattern.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "kernel/names.h"
+#include "kernel/naming/name_reading.h"
+#include "kernel/naming/names.h"
 
 namespace korvel {
 namespace {

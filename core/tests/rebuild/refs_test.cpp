@@ -4,7 +4,8 @@
 #include <thread>
 
 #include "fixture.h"
-#include "kernel/names.h"
+#include "kernel/naming/name_reading.h"
+#include "kernel/naming/names.h"
 #include "kernel/occt.h"
 #include "rebuild/apply.h"
 #include "rebuild/rebuild.h"
