@@ -120,7 +120,8 @@ export function drawingEnvironment(
     document: {
       capture: () => drawingActions.capture(),
       restore: (parked) => drawingActions.restore(parked as ParkedDrawing | null),
-      save: (at) => {
+      save: (at, renamed) => {
+        if (renamed) drawingActions.followPartName(renamed.from, renamed.to);
         const sheets = useDrawing.getState().sheets;
         written.wrote(at, sheets);
         return { drawings: sheets };
@@ -163,6 +164,11 @@ export function registerDrawingEnvironment(): () => void {
   const unsaved = useStore.subscribe((s, prev) => {
     if (savedByWrite(s, prev)) drawingActions.heldAsSaved(written.saved(s.savedAt, useDrawing.getState().sheets));
   });
+  // the flat views follow every result of the document's own rebuilds (another document's comes with its own sheets)
+  const flat = useStore.subscribe((s, prev) => {
+    const settled = s.result !== prev.result || s.previewing !== prev.previewing || s.rebuilding !== prev.rebuilding;
+    if (settled && s.docSerial === prev.docSerial && !s.previewing) drawingActions.followFlatPattern();
+  });
   const off = registerEnvironment({
     ...drawingEnvironment(),
     commands: {
@@ -186,6 +192,7 @@ export function registerDrawingEnvironment(): () => void {
   });
   return () => {
     unsaved();
+    flat();
     off();
   };
 }

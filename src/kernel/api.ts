@@ -29,6 +29,7 @@ export { ask, bareSaveDialog, openDialog, saveDialog } from './dialogs';
 export { EventStreamParser, eventMessage } from './eventStream';
 export {
   convertInventor,
+  fileEntry,
   fileIdentity,
   fileStamp,
   loadBytes,

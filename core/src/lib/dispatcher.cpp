@@ -191,6 +191,12 @@ Reply cmd_file_identity(const Args& a, HostApp&) {
   if (!identity) return Reply::error(identity.error());
   return Reply::json(json_quote(*identity));
 }
+Reply cmd_file_entry(const Args& a, HostApp&) {
+  TRY_ARG(path, a.text("path"));
+  auto entry = file_entry(path);
+  if (!entry) return Reply::error(entry.error());
+  return Reply::json(json_quote(*entry));
+}
 Reply cmd_save_text_checked(const Args& a, HostApp&) {
   TRY_ARG(path, a.text("path"));
   TRY_ARG(text, a.text("text"));
@@ -377,6 +383,7 @@ constexpr std::array kCommands{
     Command{"file_stamp", cmd_file_stamp, nullptr},
     Command{"save_text_checked", cmd_save_text_checked, nullptr},
     Command{"file_identity", cmd_file_identity, nullptr},
+    Command{"file_entry", cmd_file_entry, nullptr},
     Command{"splash_status", cmd_splash_status, nullptr},
     Command{"app_ready", cmd_app_ready, nullptr},
     Command{"update_restart", cmd_update_restart, nullptr},
@@ -439,8 +446,13 @@ bool invoke_handler_owned(std::string_view name, std::string args_json, HostApp&
   }
   if (cmd->kernel) {
     // Off the caller's thread: sending a large document to the worker takes a moment.
-    spawn_task([name = cmd->name, args = std::move(args_json), resolve = std::move(resolve)]() mutable {
-      kernel_worker().call(name, std::move(args), std::move(resolve));
+    // The steps a long call takes go to the pages as "kernel-progress" events, the body's own words.
+    KernelWorker::Progress progress = [&app](std::string_view, std::string_view detail) {
+      app.emit("kernel-progress", detail);
+    };
+    spawn_task([name = cmd->name, args = std::move(args_json), resolve = std::move(resolve),
+                progress = std::move(progress)]() mutable {
+      kernel_worker().call(name, std::move(args), std::move(resolve), std::move(progress));
     });
     return true;
   }

@@ -39,6 +39,7 @@ struct BendRecord {
   double radius = 0;              // inner radius
   unsigned index = 0;
   bool up = true;
+  std::string name;  // the piece's name, as its faces in the sheet body carry it
 };
 
 struct BendPiece {
