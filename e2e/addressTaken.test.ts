@@ -9,6 +9,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { BrowserContext, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { shown } from './pageFiles';
 import { extrudedRectangle } from './parts';
 import {
   BOOTING,
@@ -94,12 +95,6 @@ const ended = (proc: ChildProcess) =>
 
 const depthOf = (path: string) =>
   (JSON.parse(readFileSync(path, 'utf8')) as { features: { distance?: number }[] }).features[1].distance;
-
-const shown = (page: Page) =>
-  page.evaluate(() => {
-    const s = window.__korvelStore!.getState();
-    return { path: s.path, dirty: s.dirty, message: s.message?.text ?? null };
-  });
 
 const edit = (page: Page, depth: number) =>
   page.evaluate((f) => window.__korvelStore!.getState().commit(f), extrudedRectangle(20, 10, depth));
