@@ -10,7 +10,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Feature } from '../src/model/types';
 import { TOAST_MS } from '../src/model/store/view';
 import { extrudedRectangle, largeScanPartText } from './parts';
-import { servedPage, until, watchedCall, type Served } from './shellHarness';
+import { servedPage, until, watchCalls, watchedCall, type Served } from './shellHarness';
 
 const SHOTS = process.env.KORVEL_SHOTS;
 
@@ -262,7 +262,7 @@ describe('files that do not open as they are', () => {
 });
 
 // A large part file is read and parsed off the page's thread, the status line saying so meanwhile, and it
-// opens as the same document: saved again at once, it is the same text.
+// opens as the same document: saved again at once, it is the same text, sent to the host in pieces.
 describe('a large part file', () => {
   const dir = mkdtempSync(join(tmpdir(), 'korvel-large-'));
   const big = join(dir, 'big.korvel');
@@ -321,8 +321,23 @@ describe('a large part file', () => {
     expect(answers).toBeGreaterThan(0);
     await until(() => page.evaluate(() => !window.__korvelStore!.getState().rebuilding), 'the rebuild');
     expect(await page.evaluate(() => window.__korvelStore!.getState().dirty)).toBe(false);
+    // the save sends its text in pieces as they are made, ahead of the save that names them
+    // (the calls go sealed: the page tells them; a piece's text and the upload the save names are added by the
+    // worker that sends them, and the file read back is those pieces joined)
+    const sent: { command: string; args: Record<string, unknown> }[] = [];
+    watchCalls(page, (c) => {
+      const m = /^\/ipc\/(save_[a-z_]+)$/.exec(c.path);
+      if (m) sent.push({ command: m[1], args: c.args });
+    });
     await page.keyboard.press('Control+s');
     await until(() => page.evaluate(() => window.__korvelStore!.getState().message?.text === 'Saved'), 'the save');
     expect(readFileSync(big, 'utf8')).toBe(text);
+    const pieces = sent.filter((c) => c.command === 'save_upload_piece');
+    expect(pieces.length).toBeGreaterThan(1);
+    expect(new Set(pieces.map((c) => c.args.upload)).size).toBe(1);
+    expect(pieces.map((c) => c.args.index)).toEqual(pieces.map((_, i) => i));
+    const save = sent.find((c) => c.command === 'save_text_checked')!;
+    expect(save.args).toMatchObject({ path: big });
+    expect(save.args).not.toHaveProperty('text');
   });
 });

@@ -45,7 +45,7 @@ const NOTE_SCRIPTS_AT_READY = () => {
 
 /** The chunks' names without their hashes: "assets/Drawing-AbC123.js" is "Drawing". */
 const chunkNames = (urls: string[]) =>
-  [...new Set(urls.map((u) => /\/assets\/([A-Za-z_]+)-[\w-]+\.js$/.exec(u)?.[1] ?? u))].sort();
+  [...new Set(urls.map((u) => /\/assets\/([A-Za-z_.]+)-[\w-]+\.js$/.exec(u)?.[1] ?? u))].sort();
 
 const loadedNow = (page: Page) =>
   page.evaluate(() =>

@@ -76,7 +76,6 @@ describe('loopback host in chromium', () => {
         .filter((l) => l.startsWith('[startup '));
       expect(lines.map((l) => l.replace(/^\[startup \d+\.\d\ds\] /, ''))).toEqual([
         'Interface loaded',
-        'Starting the OpenCASCADE kernel…',
         'Preparing the viewport…',
         'Ready',
         'app ready',

@@ -5,7 +5,7 @@ import { resolve } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { TIP_SIZE, tipPicturePaths } from '../src/components/tipImages';
 import { installShellEnvironments } from '../src/components/environmentFixture';
-import { jpegSize, openShell, until, type Shell } from './shellHarness';
+import { BOOT_TIMEOUT_MS, BOOTING, jpegSize, openShell, until, watchCalls, type Shell } from './shellHarness';
 
 let shell: Shell;
 const message = () => shell.page.locator('.statusbar .message').innerText();
@@ -19,7 +19,7 @@ afterAll(async () => {
 });
 
 describe('boot', () => {
-  it('sends the splash steps in order around the two warm-up rebuilds, then app_ready', async () => {
+  it('sends the splash steps in order, app_ready once the view is drawn, and then warms the kernel', async () => {
     const warmUp = (c: { command: string; args: Record<string, unknown> }) =>
       c.command === 'rebuild' && String(c.args.doc).includes('"warm-s"');
     // the update banner's check runs on its own timer and may fall anywhere in a slow boot
@@ -27,22 +27,60 @@ describe('boot', () => {
       .filter((c) => c.command !== 'update_check')
       .filter((c) => c.command !== 'rebuild' || warmUp(c))
       .map((c) => (c.command === 'splash_status' ? `${c.args.text} ${c.args.pct}` : c.command));
-    const boot = steps.slice(0, steps.indexOf('app_ready') + 1);
-    expect(boot).toEqual([
+    expect(steps.slice(0, steps.lastIndexOf('rebuild') + 1)).toEqual([
       'Interface loaded 35',
-      'Starting the OpenCASCADE kernel… 50',
-      'rebuild',
-      'rebuild',
       'Preparing the viewport… 90',
       'Ready 100',
       'app_ready',
+      'claim_warm_up',
+      'rebuild',
+      'rebuild',
     ]);
+    expect(await shell.page.evaluate(() => document.documentElement.dataset.kernelWarmUp)).toBe('warmed');
     const warm = shell.sent.filter(warmUp).map((c) => JSON.parse(String(c.args.doc)));
     expect(warm.map((d: { features: { id: string }[] }) => d.features.map((f) => f.id))).toEqual([
       ['warm-s', 'warm-e'],
       ['warm-s', 'warm-e', 'warm-f'],
     ]);
     expect(shell.consoleErrors).toEqual([]);
+  });
+
+  it('a later page of the same host downloads none of the program again and warms no kernel', async () => {
+    const url = /^Korvel at (http:\S+)$/m.exec(shell.output())![1];
+    const later = await shell.context.newPage();
+    const cdp = await shell.context.newCDPSession(later);
+    await cdp.send('Network.enable');
+    // what the browser took from its cache, and the status each request that went to the host came back with
+    // (a file revalidated shows as 200 in the page; the host's own answer said 304)
+    const files: { id: string; path: string; cached: boolean }[] = [];
+    const wire = new Map<string, number>();
+    cdp.on('Network.responseReceived', (e) => {
+      const path = new URL(e.response.url).pathname;
+      if (!path.startsWith('/ipc')) files.push({ id: e.requestId, path, cached: !!e.response.fromDiskCache });
+    });
+    cdp.on('Network.responseReceivedExtraInfo', (e) => wire.set(e.requestId, e.statusCode));
+    const commands: string[] = [];
+    // the calls go sealed: the page tells them
+    watchCalls(later, (c) => {
+      const m = /^\/ipc\/([a-z_]+)$/.exec(c.path);
+      if (m) commands.push(m[1] === 'rebuild' ? `rebuild ${JSON.stringify(c.args)}` : m[1]);
+    });
+    await later.goto(url, BOOTING);
+    await later.waitForFunction(() => document.documentElement.dataset.kernelWarmUp !== undefined, null, {
+      timeout: BOOT_TIMEOUT_MS,
+      polling: 100,
+    });
+    const warmUp = await later.evaluate(() => document.documentElement.dataset.kernelWarmUp);
+    await later.close();
+    expect(warmUp).toBe('skipped');
+    expect(commands.filter((c) => c.includes('warm-s'))).toEqual([]);
+    expect(commands).toContain('claim_warm_up');
+    // the page itself, its script, its style: each from the browser's cache, or answered "not modified"
+    expect(files.map((f) => f.path)).toEqual(
+      expect.arrayContaining(['/', expect.stringMatching(/^\/assets\/main-.*\.js$/)]),
+    );
+    const downloaded = files.filter((f) => !f.cached && wire.get(f.id) !== 304).map((f) => [f.path, wire.get(f.id)]);
+    expect(downloaded).toEqual([]);
   });
 
   it('the splash page shows each step the boot sent and a full bar at the end', async () => {
@@ -63,7 +101,6 @@ describe('boot', () => {
     expect(jpegSize(new Uint8Array(await picture.body()))).toEqual({ width: 800, height: 452 });
     expect(shown).toEqual([
       ['Interface loaded', '35%'],
-      ['Starting the OpenCASCADE kernel…', '50%'],
       ['Preparing the viewport…', '90%'],
       ['Ready', '100%'],
     ]);

@@ -350,7 +350,19 @@ export async function openPage(
   await page.goto(served.url, BOOTING);
   await untilAppReady(served);
   await page.waitForFunction(() => window.__korvelStore !== undefined);
+  await untilKernelWarm(page);
   return { context, page };
+}
+
+/**
+ * Waits until the page's kernel warm-up after start-up is over (run, left to an earlier page of the host, or
+ * failed): its rebuilds then never fall among a test's own.
+ */
+export async function untilKernelWarm(page: Page): Promise<void> {
+  await page.waitForFunction(() => document.documentElement.dataset.kernelWarmUp !== undefined, null, {
+    timeout: BOOT_TIMEOUT_MS,
+    polling: 100,
+  });
 }
 
 /**
@@ -373,13 +385,14 @@ export async function openShell(viewport = { width: 1500, height: 940 }, dialogA
   });
   page.on('pageerror', (e) => consoleErrors.push(e.message));
   await page.goto(host.url, BOOTING);
-  // the kernel's warm-up rebuilds run before app_ready: on a loaded machine they take half a minute and more
   await untilAppReady(host);
   // the browser reports the request to this process a moment after the host has answered it
   await until(() => sent.some((c) => c.command === 'app_ready'), 'the app_ready request');
   // after app_ready the view makes its reflections and warms the studio's programs piece by piece, holding its
-  // frames while the graphics finish each piece: the tests drag, pan and count programs once that is done
+  // frames while the graphics finish each piece, and the kernel is warmed meanwhile: the tests drag, pan, count
+  // programs and rebuilds once both are done
   await page.evaluate(() => window.__korvelViewWarmed?.());
+  await untilKernelWarm(page);
   return {
     page,
     context,

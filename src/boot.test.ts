@@ -1,6 +1,19 @@
 // The boot sequence's steps, order and minimum times, and the warm-up part it rebuilds.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { boot, firstEdgeMiddle, frame, warmFeatures, warmKernel, type BootDeps } from './boot';
+import {
+  boot,
+  firstEdgeMiddle,
+  firstViewFrame,
+  frame,
+  VIEW_WAIT_MS,
+  warmFeatures,
+  warmKernel,
+  warmUpOnce,
+  type BootDeps,
+  type WarmDeps,
+} from './boot';
+import { publishView } from './environments/registry';
+import type { Scene } from './viewport/Scene';
 import type { RebuildResult } from './kernel/bundle';
 import { emptyMesh } from './kernel/meshBlob';
 import type { Feature } from './model/types';
@@ -11,9 +24,10 @@ interface Call {
   args: Record<string, unknown>;
 }
 
-function harness(over: { warmMs?: number; warmFails?: boolean; fontsMs?: number; kernel?: boolean }) {
+const delay = (ms: number) => new Promise<void>((r) => setTimeout(r, ms));
+
+function harness(over: { viewMs?: number; kernel?: boolean }) {
   const calls: Call[] = [];
-  const delay = (ms: number) => new Promise<void>((r) => setTimeout(r, ms));
   const deps: BootDeps = {
     hasKernel: () => over.kernel ?? true,
     splashStatus: async (text, pct) =>
@@ -22,13 +36,8 @@ function harness(over: { warmMs?: number; warmFails?: boolean; fontsMs?: number;
       calls.push({ at: Date.now(), command: 'app_ready', args: {} });
       throw new Error('no splash');
     },
-    now: () => Date.now(),
     frame,
-    fontsReady: () => delay(over.fontsMs ?? 0),
-    warmKernel: async () => {
-      await delay(over.warmMs ?? 0);
-      if (over.warmFails) throw new Error('kernel error');
-    },
+    viewDrawn: () => (over.viewMs === undefined ? firstViewFrame(VIEW_WAIT_MS) : delay(over.viewMs)),
   };
   return { deps, calls };
 }
@@ -45,28 +54,42 @@ describe('boot', () => {
   });
 
   it.each([
-    { name: 'fast kernel', warmMs: 100, fontsMs: 50, readyAt: 1200, lastStep: 'Ready' },
-    { name: 'slow warm-up', warmMs: 5000, fontsMs: 0, readyAt: 60 + 5000 + 60 + 150, lastStep: 'Ready' },
-    { name: 'failed warm-up', warmMs: 10, fontsMs: 0, warmFails: true, readyAt: 1200, lastStep: 'Ready' },
-  ])('$name: steps in order and app_ready at $readyAt ms', async ({ warmMs, fontsMs, warmFails, readyAt }) => {
-    const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
-    const { deps, calls } = harness({ warmMs, fontsMs, warmFails });
+    { name: 'a view drawn at once', viewMs: 0, readyAt: 120 },
+    { name: 'a view drawn late', viewMs: 3000, readyAt: 3120 },
+    // no view ever mounted (a page that cannot draw): the window shows once the wait gives up
+    { name: 'no view at all', viewMs: undefined, readyAt: 60 + VIEW_WAIT_MS + 60 },
+  ])('$name: steps in order, app_ready as soon as the view is drawn ($readyAt ms)', async ({ viewMs, readyAt }) => {
+    const { deps, calls } = harness({ viewMs });
     const done = boot(deps);
     await vi.runAllTimersAsync();
     await done;
     expect(calls.map((c) => [c.command, c.args.text ?? null, c.args.pct ?? null])).toEqual([
       ['splash_status', 'Interface loaded', 35],
-      ['splash_status', 'Starting the OpenCASCADE kernel…', 50],
       ['splash_status', 'Preparing the viewport…', 90],
       ['splash_status', 'Ready', 100],
       ['app_ready', null, null],
     ]);
-    // each frame wait ends after 60 ms without animation frames
+    // each frame wait ends after 60 ms without animation frames, and nothing else is waited for
     expect(calls[0].at).toBe(60);
-    expect(calls[4].at).toBe(readyAt);
-    expect(calls[4].at - calls[3].at).toBeGreaterThanOrEqual(150);
-    expect(warn.mock.calls.length).toBe(warmFails ? 1 : 0);
-    if (warmFails) expect(warn.mock.calls[0][0]).toBe('kernel warm-up failed');
+    expect(calls[3].at).toBe(readyAt);
+  });
+
+  it('shows the window once a view mounted later draws its first frame', async () => {
+    let drawn: () => void = () => {};
+    const { deps, calls } = harness({});
+    const done = boot(deps);
+    await vi.advanceTimersByTimeAsync(500);
+    expect(calls.map((c) => c.command)).not.toContain('app_ready');
+    const off = publishView('scene', {
+      nextFrame: () => new Promise<void>((ok) => (drawn = ok)),
+    } as unknown as Scene);
+    await vi.advanceTimersByTimeAsync(500);
+    expect(calls.map((c) => c.command)).not.toContain('app_ready');
+    drawn();
+    await vi.advanceTimersByTimeAsync(60);
+    await done;
+    off();
+    expect(calls.at(-1)).toMatchObject({ command: 'app_ready', at: 1060 });
   });
 
   it('calls no command outside the desktop shell', async () => {
@@ -74,6 +97,71 @@ describe('boot', () => {
     await boot(deps);
     await vi.runAllTimersAsync();
     expect(calls).toEqual([]);
+  });
+});
+
+describe('kernel warm-up after start-up', () => {
+  function warmHarness(over: { first: boolean; fails?: 'claim' | 'warm' }) {
+    const done: string[] = [];
+    const deps: WarmDeps = {
+      claim: async () => {
+        done.push('claim');
+        if (over.fails === 'claim') throw new Error('host gone');
+        return over.first;
+      },
+      warmKernel: async () => {
+        done.push('warm');
+        if (over.fails === 'warm') throw new Error('kernel error');
+      },
+      idle: (fn) => {
+        done.push('idle');
+        fn();
+      },
+    };
+    return { deps, done };
+  }
+
+  it.each([
+    {
+      name: 'the first page of a host warms',
+      first: true,
+      fails: undefined,
+      want: 'warmed',
+      steps: ['idle', 'claim', 'warm'],
+    },
+    { name: 'a later page does not', first: false, fails: undefined, want: 'skipped', steps: ['idle', 'claim'] },
+    {
+      name: 'a failed warm-up is told',
+      first: true,
+      fails: 'warm' as const,
+      want: 'failed',
+      steps: ['idle', 'claim', 'warm'],
+    },
+    {
+      name: 'a failed claim warms nothing',
+      first: true,
+      fails: 'claim' as const,
+      want: 'failed',
+      steps: ['idle', 'claim'],
+    },
+  ])('$name', async ({ first, fails, want, steps }) => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    const { deps, done } = warmHarness({ first, fails });
+    expect(await warmUpOnce(deps)).toBe(want);
+    expect(done).toEqual(steps);
+    expect(warn.mock.calls.map((c) => c[0])).toEqual(fails ? ['kernel warm-up failed'] : []);
+    warn.mockRestore();
+  });
+
+  it('waits for a quiet moment before it asks the host', async () => {
+    let quiet: () => void = () => {};
+    const { deps, done } = warmHarness({ first: true });
+    deps.idle = (fn) => (quiet = fn);
+    const result = warmUpOnce(deps);
+    await Promise.resolve();
+    expect(done).toEqual([]);
+    quiet();
+    expect(await result).toBe('warmed');
   });
 });
 

@@ -1,6 +1,8 @@
-// Start-up in the main window: reports progress into the splash, warms the kernel, then asks the core
-// to show the main window.
-import { appReady, hasKernel, splashStatus } from './kernel/api';
+// Start-up in the main window: reports progress into the splash until the interface and an empty view are
+// drawn, asks the core to show the main window, and warms the kernel afterwards, once per host.
+import { appReady, claimWarmUp, hasKernel, splashStatus } from './kernel/api';
+import { liveView, useEnvironments } from './environments/registry';
+import { whenIdle } from './lib/idle';
 import { rebuild } from './kernel/rebuild';
 import { finalizeSketch } from './model/store/finalize';
 import type { ExtrudeFeature, Feature, FilletFeature, SketchFeature, V3 } from './model/types';
@@ -12,10 +14,18 @@ export interface BootDeps {
   hasKernel: () => boolean;
   splashStatus: (text: string, pct: number) => Promise<unknown>;
   appReady: () => Promise<unknown>;
-  now: () => number;
   frame: () => Promise<void>;
-  fontsReady: () => Promise<unknown> | undefined;
+  /** Resolves once the 3D view has drawn its first frame (empty as it starts), or the wait for it gave up. */
+  viewDrawn: () => Promise<unknown>;
+}
+
+/** What the kernel's warm-up after start-up needs; tests swap these. */
+export interface WarmDeps {
+  /** True for the one page of its host that warms the kernel; false for every later one. */
+  claim: () => Promise<boolean>;
   warmKernel: () => Promise<unknown>;
+  /** Runs fn in a quiet moment of the page. */
+  idle: (fn: () => void) => void;
 }
 
 /** Sends one progress step to the splash window without waiting; a failure is ignored. */
@@ -104,34 +114,83 @@ export async function warmKernel(run: (features: Feature[]) => Promise<RebuildRe
   if (p) await run([sketch, extrude, fillet(p)]);
 }
 
+/**
+ * How long the boot waits for the 3D view's first frame before it shows the window anyway: a view that cannot
+ * draw (no WebGL) must not keep the user from the rest of the program until the core's own fallback.
+ */
+export const VIEW_WAIT_MS = 20_000;
+
+/**
+ * Resolves once the 3D view, whenever it is mounted, has drawn a frame; or after `limit` ms. The view draws its
+ * first frame in an idle moment, not an animation frame, so this ends in a hidden window too.
+ */
+export function firstViewFrame(limit = VIEW_WAIT_MS): Promise<void> {
+  return new Promise((resolve) => {
+    let asked = false;
+    const timer = setTimeout(done, limit);
+    const stop = useEnvironments.subscribe(look);
+    function done() {
+      clearTimeout(timer);
+      stop();
+      resolve();
+    }
+    function look() {
+      const scene = liveView('scene');
+      if (!scene || asked) return;
+      asked = true;
+      void scene.nextFrame().then(done);
+    }
+    look();
+  });
+}
+
 const defaultDeps: BootDeps = {
   hasKernel,
   splashStatus,
   appReady,
-  now: () => performance.now(),
   frame,
-  fontsReady: () => (typeof document !== 'undefined' ? document.fonts?.ready : undefined),
-  warmKernel: () => warmKernel(),
+  viewDrawn: () => firstViewFrame(),
 };
 
-/** The boot sequence; resolves once `app_ready` has been asked for (at once outside the desktop shell). */
+/**
+ * The boot sequence; resolves once `app_ready` has been asked for (at once outside the desktop shell). The
+ * window shows as soon as the ribbon, the model browser and an empty view are drawn: nothing else is waited for.
+ */
 export async function boot(deps: BootDeps = defaultDeps): Promise<void> {
   if (!deps.hasKernel()) return;
-  const t0 = deps.now();
+  // the ribbon and the model browser are in the first commit
   await deps.frame();
   status('Interface loaded', 35, deps.splashStatus);
-  const fonts = deps.fontsReady();
-  if (fonts) await fonts;
-  status('Starting the OpenCASCADE kernel…', 50, deps.splashStatus);
-  try {
-    await deps.warmKernel();
-  } catch (e) {
-    console.warn('kernel warm-up failed', e);
-  }
   status('Preparing the viewport…', 90, deps.splashStatus);
-  // the 3D view's reflections are not waited for: it shows without them and gains them when they are made
+  await deps.viewDrawn();
+  // the frame handed to the screen
   await deps.frame();
   status('Ready', 100, deps.splashStatus);
-  await new Promise((r) => setTimeout(r, Math.max(150, 1200 - (deps.now() - t0))));
   await deps.appReady().catch(() => undefined);
+}
+
+const defaultWarmDeps: WarmDeps = {
+  claim: claimWarmUp,
+  warmKernel: () => warmKernel(),
+  idle: (fn) => whenIdle(fn),
+};
+
+/** What came of the warm-up: run here, left to the page of the host that ran it, or failed. */
+export type WarmUp = 'warmed' | 'skipped' | 'failed';
+
+/**
+ * Warms the kernel in a quiet moment after start-up, unless an earlier page of the same host did: the first real
+ * rebuild then finds its code loaded. A failure costs only the warm-up, and is told as a warning.
+ */
+export function warmUpOnce(deps: WarmDeps = defaultWarmDeps): Promise<WarmUp> {
+  return new Promise<void>((resolve) => deps.idle(resolve)).then(async () => {
+    try {
+      if (!(await deps.claim())) return 'skipped';
+      await deps.warmKernel();
+      return 'warmed';
+    } catch (e) {
+      console.warn('kernel warm-up failed', e);
+      return 'failed';
+    }
+  });
 }

@@ -3,7 +3,7 @@ import { StrictMode } from 'react';
 import type { Mesh } from 'three';
 import { createRoot } from 'react-dom/client';
 import { App } from './App';
-import { boot } from './boot';
+import { boot, warmUpOnce } from './boot';
 import { markAppReady } from './lib/ready';
 import { hasKernel } from './kernel/api';
 import { useStore } from './model/store';
@@ -60,5 +60,9 @@ createRoot(document.getElementById('root')!).render(
     <App />
   </StrictMode>,
 );
-// what the first view does not need waits for the end of start-up
-void boot().finally(() => markAppReady());
+// what the first view does not need waits for the end of start-up; the kernel's warm-up too, and its outcome
+// stands on the document for scripts (tests, benchmarks) to wait for
+void boot().finally(() => {
+  markAppReady();
+  if (hasKernel()) void warmUpOnce().then((w) => (document.documentElement.dataset.kernelWarmUp = w));
+});

@@ -77,6 +77,13 @@ void occt_set_naming_regions_apart(int on);
 // named "<side>@back" and its caps the other way round (the far one is the feature's start), so the two halves'
 // faces keep names of their own. 0 (the default) for any other sweep.
 void occt_set_naming_back_half(int on);
+// With 1, the calling thread builds a feature turned round (a loft whose sections are listed the other way than their
+// sketches' ids run): its caps swap and its sides take the last profile's names, so they are named as the same solid
+// built the other way round. 0 (the default) otherwise.
+void occt_set_naming_turned(int on);
+// With 1, the calling thread sweeps an engraving: the far cap, the pocket's floor, is named "<feature>:floor" and no
+// raised emboss's top. 0 (the default) otherwise.
+void occt_set_naming_engraved(int on);
 // With 0, the shapes the calling thread's entries make carry no names: the flat pattern of a sheet, which no pick
 // ever names, and benchmarks, which measure the cost of naming against the same work without it. 1 by default.
 void occt_set_naming_enabled(int on);

@@ -2,6 +2,7 @@
 // of the mesh operations, and the operations that act on the selected mesh.
 import { useMemo } from 'react';
 import { useMesh, type MeshAxis, type MeshParams } from '../mesh/store';
+import { workedOutOffThread } from '../mesh/shadingOffThread';
 import { holeCount, meshStats } from '../mesh/ops';
 import { grouped } from '../model/units';
 import { commandOf, useEnvironments, type CommandId } from '../environments/registry';
@@ -43,8 +44,12 @@ export function MeshPanel() {
   const p = useMesh((s) => s.params);
   const set = (patch: Partial<MeshParams>) => useMesh.getState().setParams(patch);
   const entry = meshes.find((m) => m.id === selected);
-  // counted once a mesh, not on every redraw of the panel: on a mesh of a million triangles it takes seconds
-  const holes = useMemo(() => (entry ? (entry.holes ?? holeCount(entry.mesh)) : 0), [entry]);
+  // counted once a mesh, not on every redraw of the panel: on a mesh of a million triangles it takes seconds, so a
+  // large mesh's count is worked out off the page's thread and shown once it comes
+  const holes = useMemo(
+    () => (entry ? (entry.holes ?? (workedOutOffThread(entry.mesh) ? null : holeCount(entry.mesh))) : 0),
+    [entry],
+  );
   const right = meshCountText(meshes.length, busy);
   if (!entry) {
     return (
@@ -59,7 +64,11 @@ export function MeshPanel() {
     <Card title="Mesh" right={right}>
       <div className="stats">
         <Stat label="Triangles" value={grouped(meshStats(entry.mesh).triangles)} />
-        <Stat label="Holes" value={holes} sub={holes > 0 ? 'open' : 'watertight'} tone={holes > 0 ? 'bad' : 'ok'} />
+        {holes === null ? (
+          <Stat label="Holes" value="…" sub="counting" />
+        ) : (
+          <Stat label="Holes" value={holes} sub={holes > 0 ? 'open' : 'watertight'} tone={holes > 0 ? 'bad' : 'ok'} />
+        )}
       </div>
       <NumField
         label="Reduce to"

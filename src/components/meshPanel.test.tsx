@@ -90,6 +90,18 @@ describe('read-outs', () => {
     expect(document.querySelector('.hint')).toBeNull();
   });
 
+  // a large mesh's holes are counted off the page's thread: the panel says so until the count comes, never counts
+  it.each<[string, MeshEntry, string, string | null]>([
+    ['a large mesh not yet counted', entry('m1', grid(230)), '…', 'counting'],
+    ['a large mesh counted', { ...entry('m1', grid(230)), holes: 3 }, '3', 'open'],
+    ['a small mesh, counted here', entry('m1', grid(20)), '1', 'open'],
+  ])('%s: the holes read-out', (_what, meshes, holes, sub) => {
+    act(() => useMesh.setState({ meshes: [meshes], selected: 'm1' }));
+    const h = stat('Holes')!;
+    expect(h.querySelector('.stat-value')?.textContent).toBe(holes);
+    expect(h.querySelector('.stat-sub')?.textContent ?? null).toBe(sub);
+  });
+
   it('names the running operation in the title instead of the count', () => {
     act(() => useMesh.setState({ meshes: [entry('m1', tetra())], selected: 'm1', busy: 'Repair' }));
     expect(title()).toBe('MeshRepair…');

@@ -3,29 +3,23 @@
 // it), handing back its arrays without copying them, so a large file keeps the page drawing and answering.
 // The registered readers the worker does not hold (an environment registered at run time) read here, from
 // the keys the worker sends back. Where no worker can start (a page without workers, a worker that fails to
-// load) the whole reading runs here.
+// load) the file is read again and the whole reading runs here.
 import { loadTextBytes, type Arrived } from '../kernel/api';
 import { byLayer } from '../environments/registry';
 import { parseTextAnswer } from '../model/fileText';
 import { readPartRoot, type OpenedDocument, type OpenedPart, type ShareReader } from '../model/partFile';
 import type { WorkerAnswer, WorkerRequest } from './partFile.worker';
-// The worker's code travels inside the page's own script: nothing is fetched for it, so no other program at the
-// page's address can hand the page a worker of its own.
-import PartFileWorker from './partFile.worker?worker&inline';
+import { workerStarter } from '../lib/workerCode';
+
+const startPartFileWorker = workerStarter(() => import('./partFile.worker?worker&inline'));
 
 type Opened = OpenedPart | OpenedDocument;
 
 /** The file read by a worker; null when no worker could do it (nothing of the file was judged). */
-function readInWorker(request: WorkerRequest): Promise<WorkerAnswer | null> {
-  if (typeof Worker === 'undefined') return Promise.resolve(null);
+async function readInWorker(request: WorkerRequest): Promise<WorkerAnswer | null> {
+  const worker = await startPartFileWorker();
+  if (!worker) return null;
   return new Promise((resolve) => {
-    let worker: Worker;
-    try {
-      worker = new PartFileWorker();
-    } catch {
-      resolve(null);
-      return;
-    }
     const end = (answer: WorkerAnswer | null) => {
       worker.terminate();
       resolve(answer);
@@ -33,8 +27,13 @@ function readInWorker(request: WorkerRequest): Promise<WorkerAnswer | null> {
     worker.onmessage = (e: MessageEvent<WorkerAnswer>) => end(e.data);
     worker.onerror = () => end(null);
     worker.onmessageerror = () => end(null);
-    // copied, not handed over: the bytes stay here for the reading on this thread should the worker fail
-    worker.postMessage(request);
+    // handed over, not copied: copying a large file's bytes into the message held the page for most of a second;
+    // should the worker fail, the file is read again for the reading on this thread
+    try {
+      worker.postMessage(request, [request.bytes]);
+    } catch {
+      end(null);
+    }
   });
 }
 
@@ -57,7 +56,7 @@ export async function readPartFileAt(
 ): Promise<Opened> {
   const bytes = await loadTextBytes(path, arrived);
   const answer = await readInWorker({ bytes, path, formats: [...formats], readers: readerIds(readers) });
-  if (!answer) return readPartRoot(parseTextAnswer(bytes), path, readers, formats);
+  if (!answer) return readPartRoot(parseTextAnswer(await loadTextBytes(path, arrived)), path, readers, formats);
   if ('error' in answer) throw new Error(answer.error);
   if (!('reads' in answer)) return answer.opened;
   const { rest } = answer;

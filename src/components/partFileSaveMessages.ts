@@ -11,16 +11,34 @@ export interface WordsShape {
   length: number;
 }
 
+/** The host's answer to a call the worker sent, as it came (sealed, from the loopback host): the page opens it. */
+export interface SentAnswer {
+  status: number;
+  type: string;
+  body: ArrayBuffer;
+}
+
+/** What the page asks; each asking (all but the arrays' pieces) carries a number its answer comes back with. */
 export type SaveRequest =
-  | { kind: 'build'; data: DocumentData; shares: Record<string, unknown>; words: WordsShape[] }
+  | {
+      kind: 'build';
+      id: number;
+      data: DocumentData;
+      shares: Record<string, unknown>;
+      words: WordsShape[];
+      pieceChars: number;
+    }
   | { kind: 'words'; index: number; at: number; values: Float32Array | Uint32Array }
-  | { kind: 'send'; to: CallAddress; args: Record<string, unknown> }
-  | { kind: 'sha256' };
+  | { kind: 'next'; id: number; piece: number }
+  | { kind: 'send'; id: number; piece: number; to: CallAddress; args: Record<string, unknown> }
+  | { kind: 'sha256'; id: number };
 
 export type SaveAnswer =
   | { encoded: number }
-  | { built: number }
-  | { error: string }
-  | { answer: { status: number; type: string; body: ArrayBuffer } }
-  | { sha256: string | null }
-  | { unreachable: string };
+  | { id: number; built: true }
+  | { id: number; error: string }
+  | { id: number; piece: number; chars: number }
+  | { id: number; end: true }
+  | { id: number; answer: SentAnswer }
+  | { id: number; unreachable: string }
+  | { id: number; sha256: string | null };

@@ -17,12 +17,20 @@ declare module '../environments/ids' {
   }
 }
 
-/** What the core's `load_text` answers for the file being opened. */
+/** What the core's `load_text` answers for the file being opened, and how often it was asked. */
 let fileText = '';
+let loads = 0;
 vi.mock('../kernel/api', async (original) => ({
   ...(await original()),
-  loadTextBytes: () => Promise.resolve(new TextEncoder().encode(JSON.stringify(fileText)).buffer),
+  loadTextBytes: () => {
+    loads++;
+    return Promise.resolve(new TextEncoder().encode(JSON.stringify(fileText)).buffer);
+  },
 }));
+
+/** What the page handed the worker with its request; whether the worker fails to load. */
+let handedOver: Transferable[] = [];
+let workerFails = false;
 
 const posted: { message: unknown; transfer: Transferable[] }[] = [];
 
@@ -41,7 +49,12 @@ class InThreadWorker {
   onmessage: ((e: MessageEvent) => void) | null = null;
   onerror: (() => void) | null = null;
   onmessageerror: (() => void) | null = null;
-  postMessage(data: unknown): void {
+  postMessage(data: unknown, transfer: Transferable[] = []): void {
+    handedOver = transfer;
+    if (workerFails) {
+      queueMicrotask(() => this.onerror?.());
+      return;
+    }
     posted.length = 0;
     self.onmessage!(new MessageEvent('message', { data: copied(data) }));
     const { message } = posted[0];
@@ -156,6 +169,23 @@ describe('the file reader in its worker', () => {
     expect(opened.kind === 'part' && opened.leftOut).toEqual([
       { what: 'its mesh bodies', error: 'mesh "scan" positions: 3 bytes is not a multiple of 4' },
     ]);
+  });
+
+  it('hands the file’s bytes to the worker rather than copying them, and reads the file again here when it fails', async () => {
+    const text = partFileText(doc, { drawings: [], meshes: serializeMeshes([mesh]) });
+    loads = 0;
+    await openInWorker(text);
+    expect(handedOver).toHaveLength(1);
+    expect(Object.prototype.toString.call(handedOver[0])).toBe('[object ArrayBuffer]');
+    expect(loads).toBe(1);
+    workerFails = true;
+    try {
+      loads = 0;
+      expect(await openInWorker(text)).toEqual(readPartFile(text, PATH, fileReaders(), FORMATS));
+      expect(loads).toBe(2);
+    } finally {
+      workerFails = false;
+    }
   });
 
   it('hands an assembly file on untouched', async () => {

@@ -13,6 +13,7 @@ import {
   EventStreamParser,
   appReady,
   ask,
+  claimWarmUp,
   eventMessage,
   hasKernel,
   invoke,
@@ -284,6 +285,35 @@ describe('invoke', () => {
     const bytes = await loadTextBytes('/a', (got, total) => told.push([got, total]));
     expect(new TextDecoder().decode(bytes)).toBe(text);
     expect(told.at(-1)).toEqual([text.length, text.length]);
+  });
+
+  // the body goes into one buffer made to the length the answer gives, chunk by chunk; a length that lies either
+  // way still gives every byte that came (read as the desktop window's answers are: a sealed one comes whole)
+  it.each([
+    ['as long as it says', (n: number) => String(n)],
+    ['longer than it says', (n: number) => String(n - 5)],
+    ['shorter than it says', (n: number) => String(n + 5)],
+    ['of no length said', () => null],
+  ])('reads an answer %s whole, telling each chunk', async (_what, length) => {
+    const chunks = [new Uint8Array([1, 2, 3]), new Uint8Array(700).fill(7), new Uint8Array([9]), new Uint8Array(40)];
+    const all = chunks.reduce((n, c) => n + c.length, 0);
+    fakeFetch(() => {
+      const body = new ReadableStream<Uint8Array>({
+        start(c) {
+          for (const chunk of chunks) c.enqueue(chunk);
+          c.close();
+        },
+      });
+      const headers: Record<string, string> = { 'Content-Type': 'application/octet-stream' };
+      const said = length(all);
+      if (said !== null) headers['Content-Length'] = said;
+      return new Response(body, { headers });
+    });
+    const api = await freshApi('korvel://app/index.html');
+    const told: number[] = [];
+    const bytes = await api.invokeBytes('load_text', { path: '/a' }, (got) => told.push(got));
+    expect([...new Uint8Array(bytes)]).toEqual(chunks.flatMap((c) => [...c]));
+    expect(told).toEqual([3, 703, 704, 744]);
   });
 
   it('rejects with an Error carrying the rejection text', async () => {
@@ -617,9 +647,11 @@ describe('start-up commands', () => {
     const seen = fakeFetch(() => new Response('null', { headers: { 'Content-Type': 'application/json' } }));
     await splashStatus('Ready', 100);
     await appReady();
+    await claimWarmUp();
     expect(seen.map((s) => [s.url.split('/ipc/')[1], JSON.parse(s.init.body as string)])).toEqual([
       ['splash_status', { text: 'Ready', pct: 100 }],
       ['app_ready', {}],
+      ['claim_warm_up', {}],
     ]);
   });
 });

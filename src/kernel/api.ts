@@ -23,12 +23,23 @@
 // host: the channel, requests, answers believed, the event stream), ./transport (a command's request and answer, in
 // order), ./pageHost (the page's one connection, made as it loads), and the calls by family (./fileCalls,
 // ./appCalls, ./dialogs, ./pageDialogs).
-export { appQuit, appReady, closeGuard, splashStatus, updateCheck, updateInstall, updateRestart } from './appCalls';
+export {
+  appQuit,
+  appReady,
+  claimWarmUp,
+  closeGuard,
+  splashStatus,
+  updateCheck,
+  updateInstall,
+  updateRestart,
+} from './appCalls';
 export type { UpdateStatus } from './appCalls';
 export { ask, bareSaveDialog, openDialog, saveDialog } from './dialogs';
 export { EventStreamParser, eventMessage } from './eventStream';
 export {
+  beginUpload,
   convertInventor,
+  endUpload,
   fileEntry,
   fileIdentity,
   fileStamp,
@@ -38,11 +49,13 @@ export {
   saveBase64,
   saveText,
   saveTextChecked,
+  uploadPiece,
 } from './fileCalls';
 export type { CheckedSave, FileText, SaveChecks, SentText } from './fileCalls';
 export { HOST_LINK_EVENT, HOST_STOPPED_TEXT, HostStopped, WRONG_TOKEN_TEXT } from './hostLink';
 export type { HostLink } from './hostLink';
 export type { CallAddress } from './hostSession';
+export { sendingJson } from './hostSession';
 export { inDesktopWindow, tokenFromHash } from './pageAddress';
 export { askInPage, chooseInPage } from './pageDialogs';
 export type { Choice, DialogFilter, DialogRequest } from './pageDialogs';

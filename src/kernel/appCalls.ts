@@ -11,6 +11,11 @@ export function appReady(): Promise<void> {
   return invoke<void>('app_ready', {});
 }
 
+/** The core's answer to "shall this page warm the kernel?": yes for the first page of a host, no after. */
+export function claimWarmUp(): Promise<boolean> {
+  return invoke<boolean>('claim_warm_up', {});
+}
+
 /** Tells the desktop window whether closing it must ask first: the page holds unsaved documents. */
 export function closeGuard(unsaved: boolean): Promise<void> {
   return invoke<void>('close_guard', { unsaved });

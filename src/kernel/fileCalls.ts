@@ -45,9 +45,9 @@ export function fileEntry(path: string): Promise<string> {
 }
 
 /**
- * A file's text too large to build on the page's thread: whoever built it (a worker) sends the call that carries
- * it as the `text` argument, beside the other arguments, and hands back the host's answer as a response, its
- * seal with it.
+ * A file's text too large to build on the page's thread: whoever built it (a worker) sent it to the host ahead
+ * in pieces (`uploadPiece`) and sends the call that names them, beside the other arguments (sealed on the page's
+ * channel where the address says so), handing back the host's answer as a response.
  */
 export interface SentText {
   send(to: CallAddress, args: Record<string, unknown>): Promise<Response>;
@@ -57,6 +57,28 @@ export interface SentText {
 
 /** A file's text as a save writes it: a text, or one sent by whoever built it. */
 export type FileText = string | SentText;
+
+/** A new upload's name: where the pieces of a large file's text go ahead of its save. */
+export function beginUpload(): Promise<string> {
+  return invoke<string>('save_upload_begin', {});
+}
+
+/**
+ * The piece numbered `index` (from 0) of the upload's text, its call sent by whoever holds the piece (`send`, given
+ * the address and the arguments but the text); the host refuses one out of order.
+ */
+export function uploadPiece(
+  upload: string,
+  index: number,
+  send: (to: CallAddress, args: Record<string, unknown>) => Promise<Response>,
+): Promise<void> {
+  return invokeSent<void>('save_upload_piece', { upload, index }, send);
+}
+
+/** Lets go of an upload (nothing when the host already did, as after a save that wrote it). */
+export function endUpload(upload: string): Promise<void> {
+  return invoke<void>('save_upload_end', { upload });
+}
 
 /**
  * The answer of `saveTextChecked`: written, with the new file's stamp; or not, with the stamp of the version found

@@ -55,7 +55,11 @@ export const sendingJson =
   async (to) =>
     fetch(to.url, { method: 'POST', headers: to.headers, body: await requestBody(to.seal, JSON.stringify(args)) });
 
-/** An answer's body read chunk by chunk into one buffer, each chunk told. */
+/**
+ * An answer's body read chunk by chunk into one buffer, each chunk told. With its length known the buffer is made
+ * first and each chunk goes into it as it comes: joining the chunks at the end held the page for most of a second
+ * on a large file.
+ */
 export async function bodyBytes(res: Response, arrived: Arrived = () => {}): Promise<ArrayBuffer> {
   const length = Number(res.headers.get('Content-Length'));
   const total = Number.isSafeInteger(length) && length > 0 ? length : null;
@@ -64,23 +68,31 @@ export async function bodyBytes(res: Response, arrived: Arrived = () => {}): Pro
     arrived(whole.byteLength, total);
     return whole;
   }
+  let out: Uint8Array<ArrayBuffer> | null = total === null ? null : new Uint8Array(total);
   const chunks: Uint8Array[] = [];
   let got = 0;
   const reader = res.body.getReader();
   for (;;) {
     const { done, value } = await reader.read();
     if (done) break;
-    chunks.push(value);
+    if (out && got + value.length <= out.length) out.set(value, got);
+    else {
+      // more than the length said: the chunks are joined at the end after all
+      if (out) chunks.push(out.subarray(0, got));
+      out = null;
+      chunks.push(value);
+    }
     got += value.length;
     arrived(got, total);
   }
-  const out = new Uint8Array(got);
+  if (out) return got === out.length ? out.buffer : out.slice(0, got).buffer;
+  const joined = new Uint8Array(got);
   let at = 0;
   for (const c of chunks) {
-    out.set(c, at);
+    joined.set(c, at);
     at += c.length;
   }
-  return out.buffer;
+  return joined.buffer;
 }
 
 /** Why a pasted address of another port cannot serve this page, and what the user can do. */

@@ -47,16 +47,26 @@ function littleEndianBytes(values: Float32Array | Uint32Array): Uint8Array {
 const PIECE = 3 << 20;
 
 /**
+ * The Base64 text of 32-bit values as little-endian bytes, piece by piece (each about four megabytes of text):
+ * joined, the same text as one `encodeBase64` of them. `encoded` is told the bytes of each piece once it is done.
+ */
+export function* wordsBase64Pieces(
+  values: Float32Array | Uint32Array,
+  encoded?: (bytes: number) => void,
+): Generator<string> {
+  const bytes = littleEndianBytes(values);
+  for (let at = 0; at < bytes.length; at += PIECE) {
+    const piece = bytes.subarray(at, Math.min(at + PIECE, bytes.length));
+    const text = encodeBase64(piece);
+    encoded?.(piece.length);
+    yield text;
+  }
+}
+
+/**
  * The Base64 text of 32-bit values as little-endian bytes, the same text as one `encodeBase64` of them; `encoded`
  * is told the bytes of each piece once it is done.
  */
 export function wordsBase64(values: Float32Array | Uint32Array, encoded?: (bytes: number) => void): string {
-  const bytes = littleEndianBytes(values);
-  const pieces: string[] = [];
-  for (let at = 0; at < bytes.length; at += PIECE) {
-    const piece = bytes.subarray(at, Math.min(at + PIECE, bytes.length));
-    pieces.push(encodeBase64(piece));
-    encoded?.(piece.length);
-  }
-  return pieces.join('');
+  return [...wordsBase64Pieces(values, encoded)].join('');
 }

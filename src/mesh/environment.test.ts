@@ -1,15 +1,24 @@
 // The mesh environment as registered: its commands and history reach the shell, its selection enables the
 // tab's buttons, its meshes travel with a parked document and in the part file, the kernel document gets
 // the meshes that Mesh to Solid names, and Escape ends a waiting fit.
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useStore } from '../model/store';
 import { dirtyAlong, resetStore } from '../model/store/storeFixture';
 import { kernelDoc } from '../kernel/doc';
 import { commandOf, environment } from '../environments/registry';
 import type { Feature } from '../model/types';
-import { cube } from './ops/testMeshes';
+import { cube, wavySheet } from './ops/testMeshes';
+import { OFF_THREAD_TRIANGLES, type Mesh } from './ops';
+import type { KnownOfMesh } from './store';
 import { registerMeshEnvironment } from './environment';
 import { DEFAULT_MESH_PARAMS, useMesh } from './store';
+
+/** The meshes sent to be worked out off the page's thread, each answered when the test says. */
+const workedOut: { mesh: Mesh; answer: (k: KnownOfMesh | null) => void }[] = [];
+vi.mock('./shadingOffThread', async (original) => ({
+  ...(await original()),
+  workOutOffThread: (mesh: Mesh) => new Promise((answer) => workedOut.push({ mesh, answer })),
+}));
 
 const M = () => useMesh.getState();
 const atStart = useMesh.getState();
@@ -17,6 +26,7 @@ const env = () => environment('mesh')!;
 let off = () => {};
 
 beforeEach(() => {
+  workedOut.length = 0;
   resetStore();
   useMesh.setState({ ...atStart, params: { ...DEFAULT_MESH_PARAMS } }, true);
   off = registerMeshEnvironment();
@@ -174,6 +184,40 @@ describe('the registered mesh environment', () => {
         ),
       ).toEqual([true, false]);
     });
+  });
+
+  it('has a large mesh’s shading and holes worked out off the page’s thread, however it came, once known kept', async () => {
+    const big = wavySheet(Math.ceil(Math.sqrt(OFF_THREAD_TRIANGLES / 2)) + 1);
+    const small = cube();
+    const opened = [
+      { id: 'b', name: 'big.stl', visible: true, mesh: big },
+      { id: 's', name: 'small.stl', visible: true, mesh: small },
+    ];
+    env().document!.open!({ meshes: opened });
+    expect(workedOut.map((w) => w.mesh)).toEqual([big]);
+    const known = {
+      holes: 4,
+      shaded: {
+        positions: big.positions,
+        normals: big.positions,
+        indices: big.indices,
+        source: new Uint32Array(),
+        from: big.positions,
+        of: big.indices,
+      },
+    };
+    workedOut[0].answer(known);
+    await Promise.resolve();
+    await Promise.resolve();
+    expect(M().meshes[0]).toEqual({ ...opened[0], ...known });
+    expect(M().meshes[1]).toBe(opened[1]);
+    expect(useStore.getState().dirty).toBe(false);
+    // known, it is not asked again; an edited mesh is a new one and is
+    M().setVisible('s', false);
+    expect(workedOut).toHaveLength(1);
+    const edited = { positions: big.positions.slice(), indices: big.indices };
+    M().replaceMesh('b', edited);
+    expect(workedOut.map((w) => w.mesh)).toEqual([big, edited]);
   });
 
   it('hands the kernel document the meshes that Mesh to Solid features name, and only those', () => {

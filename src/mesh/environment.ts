@@ -18,6 +18,7 @@ import { mirrorCopy, savedNow, useMesh, type MeshEntry, type MeshState } from '.
 import { toStl, type Mesh } from './ops';
 import type { MeshSource } from '../kernel/doc';
 import { meshTab } from './tab';
+import { workedOutOffThread, workOutOffThread } from './shadingOffThread';
 import { readMeshKeys } from './fileKeys';
 import { MESH_TIP_IMAGES, MESH_TOOL_INFO } from './tips';
 import { createElement, Fragment } from 'react';
@@ -236,6 +237,14 @@ export function registerMeshEnvironment(): () => void {
     }
   });
   useMesh.setState({ fitAt: meshActions.fitAt });
+  // a large mesh's shading and holes are worked out off the page's thread, whichever way it came (opened, edited)
+  const workOut = useMesh.subscribe((m, prev) => {
+    if (m.meshes === prev.meshes) return;
+    for (const { mesh, shaded, holes } of m.meshes) {
+      if ((shaded && holes !== undefined) || !workedOutOffThread(mesh)) continue;
+      void workOutOffThread(mesh).then((known) => known && M().knowOf(mesh, known));
+    }
+  });
   // a save (or an open) of the part holds the meshes as they went into the file; a change made while the file
   // was written stays unsaved
   const unsaved = useStore.subscribe((s, prev) => {
@@ -253,6 +262,7 @@ export function registerMeshEnvironment(): () => void {
     off();
   });
   return () => {
+    workOut();
     unsaved();
     unfollow();
     unsubscribe();

@@ -89,6 +89,11 @@ export interface MeshState {
   serializeMeshes(): MeshBody[];
   /** Replaces every mesh by the saved ones (none when absent), none selected; throws on a broken body. */
   loadMeshes(list: unknown): void;
+  /**
+   * Notes what was worked out of a mesh (off the page's thread) on the entries that hold exactly it: no change to
+   * the part, no undo step, and the list stays as saved when it was.
+   */
+  knowOf(mesh: Mesh, known: KnownOfMesh): void;
 }
 
 /** The part file holds the meshes, so a change to them is a change to the part. */
@@ -155,6 +160,12 @@ export const useMesh = create<MeshState>()((set, get) => {
     loadMeshes: (list) => {
       const meshes = decodeMeshes(list);
       set({ meshes, selected: null, fit: null, past: [], future: [], ...savedNow(meshes) });
+    },
+    knowOf: (mesh, known) => {
+      const s = get();
+      if (!s.meshes.some((m) => m.mesh === mesh)) return;
+      const meshes = s.meshes.map((m) => (m.mesh === mesh ? { ...m, ...known } : m));
+      set({ meshes, ...(s.savedMeshes === s.meshes ? { savedMeshes: meshes } : {}) });
     },
   };
 });

@@ -41,7 +41,7 @@ const waitsForEdge = (f: Feature): f is SmFlangeFeature => f.type === 'smFlange'
 
 type Words = Float32Array | Uint32Array;
 /** A 32-bit array, of whatever realm (one sent from another thread's is not of this one's classes). */
-const isWords = (v: unknown): v is Words =>
+export const isWords = (v: unknown): v is Words =>
   ArrayBuffer.isView(v) && /^\[object (Float32|Uint32)Array\]$/.test(Object.prototype.toString.call(v));
 
 /** The bytes of the 32-bit arrays in a record tree, which the part file writes as Base64 text. */
@@ -53,16 +53,14 @@ export function wordBytes(value: unknown): number {
 }
 
 /**
- * The part file's text: the document record, then the environments' keys in name order (whatever order
- * they were registered in), compact. A 32-bit array in an environment's keys (a mesh body's positions) is
- * written as the Base64 text of its little-endian bytes; `encoded` is told the bytes of them done, piece by
- * piece. Throws when a number is not finite, rather than writing it as null.
+ * The part file's record: the document, then the environments' keys in name order (whatever order they were
+ * registered in), their 32-bit arrays as they are. Throws when a number is not finite, rather than writing it as
+ * null.
  */
-export function partFileText(
+export function partFileRecord(
   data: DocumentData,
   shares: Readonly<Record<string, unknown>> = {},
-  encoded?: (bytes: number) => void,
-): string {
+): Record<string, unknown> {
   const pending: Pending[] = [];
   const features = data.features.filter((f, at) => {
     if (!waitsForEdge(f)) return true;
@@ -85,7 +83,22 @@ export function partFileText(
   if (pending.length) file[PENDING_KEY] = pending;
   const bad = nonFinitePath(file);
   if (bad) throw new Error(`${bad} is not a finite number`);
-  return JSON.stringify(file, (_key, value: unknown) => (isWords(value) ? wordsBase64(value, encoded) : value));
+  return file;
+}
+
+/**
+ * The part file's text: its record (`partFileRecord`), compact. A 32-bit array in an environment's keys (a mesh
+ * body's positions) is written as the Base64 text of its little-endian bytes; `encoded` is told the bytes of them
+ * done, piece by piece.
+ */
+export function partFileText(
+  data: DocumentData,
+  shares: Readonly<Record<string, unknown>> = {},
+  encoded?: (bytes: number) => void,
+): string {
+  return JSON.stringify(partFileRecord(data, shares), (_key, value: unknown) =>
+    isWords(value) ? wordsBase64(value, encoded) : value,
+  );
 }
 
 /** An opened part, complete and checked, ready to be loaded. */

@@ -45,6 +45,7 @@ import { emptyBox, isEmptyBox, type Box3 } from './geom/camera';
 import type { Hit, PickFlags } from './geom/pickRules';
 import { detectRenderer } from './rendererInfo';
 import { DrawLoop } from './scene/drawLoop';
+import { HeavyFrames, trianglesShown } from './scene/heavyFrames';
 import { renderAux } from './scene/auxView';
 import { BodyLayer, type ToolHoverItem } from './scene/bodyLayer';
 import { CameraRig, type SavedView } from './scene/cameraRig';
@@ -55,6 +56,7 @@ import { StudioSlot, type StudioLike } from './scene/studioSlot';
 import { viewCanvas, viewRenderer, type ViewCanvas } from './scene/viewCanvas';
 import { v3, vec } from './scene/vectors';
 import { ViewWarmup } from './scene/viewWarmup';
+import { graphicsDone } from './scene/warmQueue';
 import { CUBE } from './viewCube';
 
 export type { Hit, PickFlags } from './geom/pickRules';
@@ -93,6 +95,7 @@ export class Scene {
   private readonly warmup: ViewWarmup;
   /** Draws a frame when one was asked for, once an animation frame. */
   private readonly loop: DrawLoop;
+  private readonly heavy: HeavyFrames;
   private userColors: UserColors = {};
   private paletteRev = 0;
   /** The host's size the canvas was last given, px. */
@@ -113,9 +116,11 @@ export class Scene {
     this.loop = new DrawLoop({
       step: (now) => this.camera.step(now),
       refining: () => this.studioSlot.refining,
-      mayDraw: () => this.warmup.mayDraw,
+      mayDraw: () => this.warmup.mayDraw && !this.heavy.busy,
       draw: () => this.draw(),
     });
+    const gl = renderer.getContext() as WebGL2RenderingContext;
+    this.heavy = new HeavyFrames({ canvas: renderer.domElement, done: () => graphicsDone(gl) });
     const request = () => this.request();
     this.studioSlot = new StudioSlot(renderer, request);
     this.camera = new CameraRig(host, renderer, this.scene, this.light, request, () => {
@@ -186,6 +191,7 @@ export class Scene {
     if (this.disposed) return;
     this.disposed = true;
     this.loop.stop();
+    this.heavy.stop();
     this.warmup.stop();
     this.studioSlot.exit();
     this.camera.dispose();
@@ -227,10 +233,12 @@ export class Scene {
       return;
     }
     const r = this.renderer;
-    r.setRenderTarget(null);
-    r.clear();
-    r.render(this.scene, cam);
-    this.camera.drawCorners(r);
+    this.heavy.frame(trianglesShown(this.scene), () => {
+      r.setRenderTarget(null);
+      r.clear();
+      r.render(this.scene, cam);
+      this.camera.drawCorners(r);
+    });
     this.onRender?.();
     this.loop.tellListeners();
     this.frameDrawn();

@@ -1,7 +1,8 @@
 // Scan meshes as the view draws them: a low-poly model shaded flat at its creases, colours and picks kept.
 import { describe, expect, it } from 'vitest';
-import { Group, Mesh, Ray, Vector3, type BufferGeometry } from 'three';
-import { cube } from '../mesh/ops/testMeshes';
+import { Group, Mesh, Ray, Vector3, type BufferGeometry, type MeshStandardMaterial } from 'three';
+import { creasedNormals, OFF_THREAD_TRIANGLES } from '../mesh/ops';
+import { cube, wavySheet } from '../mesh/ops/testMeshes';
 import { drawScans, rayScans } from './scans';
 
 describe('drawScans', () => {
@@ -47,5 +48,37 @@ describe('drawScans', () => {
     const three = g.clone();
     three.computeBoundingSphere();
     expect(g.boundingSphere!.equals(three.boundingSphere!)).toBe(true);
+  });
+  // working out a large scan's shading holds the page for seconds: it is drawn flat until it comes, then smooth
+  it('draws a large scan flat from its own arrays until its shading comes, and smooth with it', () => {
+    const m = wavySheet(Math.ceil(Math.sqrt(OFF_THREAD_TRIANGLES / 2)) + 1);
+    expect(m.indices.length / 3).toBeGreaterThanOrEqual(OFF_THREAD_TRIANGLES);
+    const group = new Group();
+    drawScans(group, [{ id: 's', ...m, selected: false, visible: true }]);
+    const flat = group.children[0] as Mesh;
+    const g = flat.geometry as BufferGeometry;
+    expect(g.getAttribute('normal')).toBeUndefined();
+    expect(g.getAttribute('position').array).toBe(m.positions);
+    expect(g.getIndex()!.array).toBe(m.indices);
+    expect((flat.material as MeshStandardMaterial).flatShading).toBe(true);
+    // a shading for other arrays is not this scan's
+    const shaded = creasedNormals(m);
+    drawScans(group, [
+      {
+        id: 's',
+        ...m,
+        shaded: { ...shaded, from: m.positions.slice(), of: m.indices },
+        selected: false,
+        visible: true,
+      },
+    ]);
+    expect(((group.children[0] as Mesh).material as MeshStandardMaterial).flatShading).toBe(true);
+    drawScans(group, [
+      { id: 's', ...m, shaded: { ...shaded, from: m.positions, of: m.indices }, selected: false, visible: true },
+    ]);
+    const smooth = group.children[0] as Mesh;
+    expect((smooth.material as MeshStandardMaterial).flatShading).toBe(false);
+    expect((smooth.geometry as BufferGeometry).getAttribute('normal').array).toBe(shaded.normals);
+    expect(g.boundingSphere!.equals((smooth.geometry as BufferGeometry).boundingSphere!)).toBe(true);
   });
 });

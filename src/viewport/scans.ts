@@ -11,7 +11,7 @@ import {
   type Ray,
 } from 'three';
 import { MeshBVH } from 'three-mesh-bvh';
-import { creasedNormals, type ShadedMesh, type ShadingOf } from '../mesh/ops';
+import { creasedNormals, OFF_THREAD_TRIANGLES, type ShadedMesh, type ShadingOf } from '../mesh/ops';
 import type { V3 } from '../model/types';
 import { clearGroup } from './grids';
 
@@ -69,9 +69,10 @@ function boundingSphereOf(p: Float32Array): Sphere {
 
 /**
  * The shading of a scan, kept on the group for as long as the scan's arrays stay the same: selecting or showing
- * a mesh redraws the group without working its normals out again.
+ * a mesh redraws the group without working its normals out again. Null for a large scan whose shading is still
+ * being worked out off the page's thread: seconds of work here.
  */
-function shadedOf(group: Group, m: ScanMesh): ShadedMesh {
+function shadedOf(group: Group, m: ScanMesh): ShadedMesh | null {
   const cache = (group.userData.shaded ??= new WeakMap()) as WeakMap<Uint32Array, ShadedMesh & { from: Float32Array }>;
   const known = cache.get(m.indices);
   if (known && known.from === m.positions) return known;
@@ -79,12 +80,16 @@ function shadedOf(group: Group, m: ScanMesh): ShadedMesh {
     cache.set(m.indices, m.shaded);
     return m.shaded;
   }
+  if (m.indices.length / 3 >= OFF_THREAD_TRIANGLES) return null;
   const shaded = { ...creasedNormals({ positions: m.positions, indices: m.indices }), from: m.positions };
   cache.set(m.indices, shaded);
   return shaded;
 }
 
-/** Replaces the scan meshes under a group; hidden ones are left out. */
+/**
+ * Replaces the scan meshes under a group; hidden ones are left out. A large scan whose shading is not known yet
+ * is drawn flat-shaded by the graphics from its own arrays, and drawn again smooth once its shading comes.
+ */
 export function drawScans(group: Group, meshes: readonly ScanMesh[]): void {
   clearGroup(group);
   for (const m of meshes) {
@@ -93,12 +98,13 @@ export function drawScans(group: Group, meshes: readonly ScanMesh[]): void {
     // order, so a pick's triangle is the mesh's
     const shaded = shadedOf(group, m);
     const g = new BufferGeometry();
-    g.setAttribute('position', new BufferAttribute(shaded.positions, 3));
-    g.setAttribute('normal', new BufferAttribute(shaded.normals, 3));
-    g.setIndex(new BufferAttribute(shaded.indices, 1));
-    g.boundingSphere = boundingSphereOf(shaded.positions);
+    g.setAttribute('position', new BufferAttribute(shaded?.positions ?? m.positions, 3));
+    if (shaded) g.setAttribute('normal', new BufferAttribute(shaded.normals, 3));
+    g.setIndex(new BufferAttribute(shaded?.indices ?? m.indices, 1));
+    g.boundingSphere = boundingSphereOf(m.positions);
     const colored = !!m.colors && m.colors.length === m.positions.length;
-    if (colored) g.setAttribute('color', new BufferAttribute(copiedColors(m.colors!, shaded.source), 3));
+    if (colored)
+      g.setAttribute('color', new BufferAttribute(shaded ? copiedColors(m.colors!, shaded.source) : m.colors!, 3));
     const mat = colored
       ? new MeshStandardMaterial({
           vertexColors: true,
@@ -106,6 +112,7 @@ export function drawScans(group: Group, meshes: readonly ScanMesh[]): void {
           metalness: 0.1,
           emissive: m.selected ? 0x1a1440 : 0x000000,
           side: DoubleSide,
+          flatShading: !shaded,
         })
       : new MeshStandardMaterial({
           color: 0xb9b2a4,
@@ -113,6 +120,7 @@ export function drawScans(group: Group, meshes: readonly ScanMesh[]): void {
           metalness: 0,
           emissive: m.selected ? 0x2a2066 : 0x000000,
           side: DoubleSide,
+          flatShading: !shaded,
         });
     const mesh = new Mesh(g, mat);
     mesh.userData.meshId = m.id;

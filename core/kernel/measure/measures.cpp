@@ -81,7 +81,91 @@ struct Sums {
   gp_XYZ moment;  // of the volume about the reference point
 };
 
-// A whole patch's share: the cone from the reference point over each surface element.
+// The sums of one parameter rectangle of a surface at its Gauss points.
+struct RectangleSums {
+  double volume = 0, area = 0;
+  double reach = 0;  // the cones' sizes summed, what the volume's digits are digits of
+  gp_XYZ moment;
+  void add(const RectangleSums& o, double weight = 1) {
+    volume += weight * o.volume;
+    area += weight * o.area;
+    reach += std::abs(weight) * o.reach;
+    moment += o.moment * weight;
+  }
+  bool within(const RectangleSums& o, double volume_tol, double area_tol) const {
+    return std::abs(volume - o.volume) <= volume_tol && std::abs(area - o.area) <= area_tol;
+  }
+};
+
+// The integrands at one point of the surface: the cone from the reference point over the surface element, its
+// moment, and the element's area.
+RectangleSums point_sums(const BRepAdaptor_Surface& surface, double u, double v, const gp_Pnt& ref, double sign) {
+  gp_Pnt p;
+  gp_Vec du, dv;
+  surface.D1(u, v, p, du, dv);
+  const gp_Vec n = du.Crossed(dv);
+  const gp_XYZ r = p.XYZ() - ref.XYZ();
+  RectangleSums out;
+  out.volume = sign * r.Dot(n.XYZ()) / 3;
+  out.reach = std::abs(out.volume);
+  out.moment = r * (0.75 * out.volume);
+  out.area = n.Magnitude();
+  return out;
+}
+
+RectangleSums gauss_rectangle(const BRepAdaptor_Surface& surface, double u0, double u1, double v0, double v1,
+                              const gp_Pnt& ref, double sign) {
+  RectangleSums out;
+  const double hu = 0.5 * (u1 - u0), hv = 0.5 * (v1 - v0);
+  for (std::size_t a = 0; a < kGaussX.size(); ++a)
+    for (std::size_t b = 0; b < kGaussX.size(); ++b)
+      out.add(point_sums(surface, u0 + hu * (1 + kGaussX[a]), v0 + hv * (1 + kGaussX[b]), ref, sign),
+              hu * hv * kGaussW[a] * kGaussW[b]);
+  return out;
+}
+
+// How often a rectangle may be halved each way; a span's share of 1e-9 of a face is reached long before.
+constexpr int kMostHalvings = 5;
+
+// The rectangle's sums to within the tolerances: its Gauss sums are held against those of its four quarters, and
+// where the two differ by more, each quarter is integrated so in turn to a quarter of the tolerances. On a cubic
+// patch's span the volume's integrand is a polynomial that the points integrate exactly; the area's is a square
+// root, which a sheared or bulging span bends far from any polynomial, and an offset surface's are neither.
+void adaptive_rectangle(const BRepAdaptor_Surface& surface, double u0, double u1, double v0, double v1,
+                        const gp_Pnt& ref, double sign, const RectangleSums& whole, double volume_tol, double area_tol,
+                        int depth, RectangleSums& out) {
+  const double um = 0.5 * (u0 + u1), vm = 0.5 * (v0 + v1);
+  const std::array<std::array<double, 4>, 4> quarters = {
+      {{u0, um, v0, vm}, {um, u1, v0, vm}, {u0, um, vm, v1}, {um, u1, vm, v1}}};
+  std::array<RectangleSums, 4> parts;
+  RectangleSums sum;
+  for (std::size_t k = 0; k < 4; ++k) {
+    parts[k] = gauss_rectangle(surface, quarters[k][0], quarters[k][1], quarters[k][2], quarters[k][3], ref, sign);
+    sum.add(parts[k]);
+  }
+  if (depth >= kMostHalvings || sum.within(whole, volume_tol, area_tol)) {
+    out.add(sum);
+    return;
+  }
+  for (std::size_t k = 0; k < 4; ++k)
+    adaptive_rectangle(surface, quarters[k][0], quarters[k][1], quarters[k][2], quarters[k][3], ref, sign, parts[k],
+                       volume_tol / 4, area_tol / 4, depth + 1, out);
+}
+
+// Relative to the face's area and to its cones' sizes: the error left is far below the 1e-7 the measures answer for.
+constexpr double kPatchPrecision = 1e-10;
+
+// From a to b, cut at the knots between them.
+std::vector<double> cut_at(const TColStd_Array1OfReal& knots, double a, double b) {
+  std::vector<double> out{a};
+  for (int i = knots.Lower(); i <= knots.Upper(); ++i)
+    if (knots(i) > a && knots(i) < b) out.push_back(knots(i));
+  out.push_back(b);
+  return out;
+}
+
+// A whole patch's share: the cone from the reference point over each surface element, span by knot span, each span
+// refined until its sums hold.
 void add_patch(const TopoDS_Face& face, double u0, double u1, double v0, double v1, const gp_Pnt& ref, Sums& sums) {
   BRepAdaptor_Surface surface(face, /*Restriction=*/Standard_False);
   const auto cuts = [](int count, bool along_u, const BRepAdaptor_Surface& s, double a, double b) {
@@ -90,56 +174,68 @@ void add_patch(const TopoDS_Face& face, double u0, double u1, double v0, double 
       s.UIntervals(knots, GeomAbs_CN);
     else
       s.VIntervals(knots, GeomAbs_CN);
-    std::vector<double> out{a};
-    for (int i = knots.Lower(); i <= knots.Upper(); ++i)
-      if (knots(i) > a && knots(i) < b) out.push_back(knots(i));
-    out.push_back(b);
-    return out;
+    return cut_at(knots, a, b);
   };
-  std::vector<double> us = cuts(surface.NbUIntervals(GeomAbs_CN), true, surface, u0, u1);
-  std::vector<double> vs = cuts(surface.NbVIntervals(GeomAbs_CN), false, surface, v0, v1);
-  // An offset surface's integrand is not a polynomial over a span: two pieces a side take it to the last digits.
-  const int split = surface.GetType() == GeomAbs_OffsetSurface ? 2 : 1;
-  const auto refine = [split](std::vector<double>& c) {
-    std::vector<double> out;
-    for (std::size_t i = 0; i + 1 < c.size(); ++i)
-      for (int k = 0; k < split; ++k) out.push_back(c[i] + (c[i + 1] - c[i]) * k / split);
-    out.push_back(c.back());
-    c = out;
-  };
-  refine(us);
-  refine(vs);
+  const std::vector<double> us = cuts(surface.NbUIntervals(GeomAbs_CN), true, surface, u0, u1);
+  const std::vector<double> vs = cuts(surface.NbVIntervals(GeomAbs_CN), false, surface, v0, v1);
   const double sign = face.Orientation() == TopAbs_REVERSED ? -1 : 1;
-  double volume = 0, area = 0;
-  gp_XYZ moment;
+  std::vector<RectangleSums> spans;
+  RectangleSums coarse;
   for (std::size_t i = 0; i + 1 < us.size(); ++i)
     for (std::size_t j = 0; j + 1 < vs.size(); ++j) {
-      const double hu = 0.5 * (us[i + 1] - us[i]), hv = 0.5 * (vs[j + 1] - vs[j]);
-      for (std::size_t a = 0; a < kGaussX.size(); ++a)
-        for (std::size_t b = 0; b < kGaussX.size(); ++b) {
-          gp_Pnt p;
-          gp_Vec du, dv;
-          surface.D1(us[i] + hu * (1 + kGaussX[a]), vs[j] + hv * (1 + kGaussX[b]), p, du, dv);
-          const gp_Vec n = du.Crossed(dv);
-          const double w = hu * hv * kGaussW[a] * kGaussW[b];
-          const gp_XYZ r = p.XYZ() - ref.XYZ();
-          const double cone = sign * r.Dot(n.XYZ()) / 3 * w;
-          volume += cone;
-          moment += r * (0.75 * cone);
-          area += n.Magnitude() * w;
-        }
+      spans.push_back(gauss_rectangle(surface, us[i], us[i + 1], vs[j], vs[j + 1], ref, sign));
+      coarse.add(spans.back());
     }
-  sums.volume += volume;
-  sums.area += area;
-  sums.moment += moment;
+  RectangleSums total;
+  std::size_t k = 0;
+  for (std::size_t i = 0; i + 1 < us.size(); ++i)
+    for (std::size_t j = 0; j + 1 < vs.size(); ++j, ++k) {
+      // Each span answers for its share of the face's tolerance.
+      const double share = coarse.area > 0 ? spans[k].area / coarse.area : 1.0 / static_cast<double>(spans.size());
+      adaptive_rectangle(surface, us[i], us[i + 1], vs[j], vs[j + 1], ref, sign, spans[k],
+                         kPatchPrecision * coarse.reach * share, kPatchPrecision * coarse.area * share, 0, total);
+    }
+  sums.volume += total.volume;
+  sums.area += total.area;
+  sums.moment += total.moment;
 }
 
-// Any other face's share, as OpenCASCADE integrates it, about the same reference point: a flat face with its
-// default points, a curved one to a set precision (a freeform face trimmed to walls and rims would lose as much as
-// the whole patches otherwise).
+// Whether OpenCASCADE's default points integrate the face to the last digits: a plane, cylinder or cone bounded by
+// lines and conics. A spline among its edges (where a wall meets a loft, a round runs into a hole) or any other
+// surface leaves an error of up to some 1e-5 of its measures, so such a face is integrated to a set precision.
+bool plain_face(const TopoDS_Face& face) {
+  switch (BRepAdaptor_Surface(face, Standard_False).GetType()) {
+    case GeomAbs_Plane:
+    case GeomAbs_Cylinder:
+    case GeomAbs_Cone:
+      break;
+    default:
+      return false;
+  }
+  for (TopExp_Explorer e(face, TopAbs_EDGE); e.More(); e.Next()) {
+    const TopoDS_Edge& edge = TopoDS::Edge(e.Current());
+    if (BRep_Tool::Degenerated(edge)) continue;
+    double first = 0, last = 0;
+    const Handle(Geom_Curve) curve = BRep_Tool::Curve(edge, first, last);
+    if (curve.IsNull()) return false;
+    switch (GeomAdaptor_Curve(curve).GetType()) {
+      case GeomAbs_Line:
+      case GeomAbs_Circle:
+      case GeomAbs_Ellipse:
+        continue;
+      default:
+        return false;
+    }
+  }
+  return true;
+}
+
+// Any other face's share, as OpenCASCADE integrates it, about the same reference point: a plain face with its
+// default points, any other to a set precision (a freeform face trimmed to walls and rims would lose as much as the
+// whole patches otherwise).
 void add_face(const TopoDS_Face& face, const gp_Pnt& ref, Sums& sums) {
   BRepGProp_Face integrand(face);
-  const bool flat = BRepAdaptor_Surface(face, Standard_False).GetType() == GeomAbs_Plane;
+  const bool flat = plain_face(face);
   constexpr double kPrecision = 1e-9;
   BRepGProp_Vinert volume;
   BRepGProp_Sinert area;
@@ -189,12 +285,10 @@ bool whole_freeform_patch(const TopoDS_Face& face, double& u0, double& u1, doubl
 
 ShapeMeasures measure_shape(const TopoDS_Shape& shape) {
   ShapeMeasures out;
-  bool any_patch = false;
-  for (TopExp_Explorer ex(shape, TopAbs_FACE); ex.More() && !any_patch; ex.Next()) {
-    double u0, u1, v0, v1;
-    any_patch = whole_freeform_patch(TopoDS::Face(ex.Current()), u0, u1, v0, v1);
-  }
-  if (!any_patch) {
+  bool face_by_face = false;
+  for (TopExp_Explorer ex(shape, TopAbs_FACE); ex.More() && !face_by_face; ex.Next())
+    face_by_face = !plain_face(TopoDS::Face(ex.Current()));
+  if (!face_by_face) {
     GProp_GProps volume, area;
     BRepGProp::VolumeProperties(shape, volume, /*OnlyClosed=*/false, /*SkipShared=*/false, /*UseTriangulation=*/false);
     BRepGProp::SurfaceProperties(shape, area, /*SkipShared=*/false, /*UseTriangulation=*/false);

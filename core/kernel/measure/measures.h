@@ -14,12 +14,13 @@ struct ShapeMeasures {
   gp_Pnt centre;  // of the volume
 };
 
-// Over every face (closed shells or not, shared faces counted). A face that is a whole patch of a freeform
-// surface (a B-spline, Bezier or offset surface bounded by its parameter rectangle, as a form's patches and
-// their offsets are, also after a STEP round trip) is integrated span by span at Gauss points of an order that
-// is exact for cubic patches; the default quadrature misses such faces by up to a hundredth of their volume
-// (offset surfaces) or some 1e-5 (cubic patches). Every other face, and every shape without such a face, is
-// integrated as OpenCASCADE's properties do by default.
+// Over every face (closed shells or not, shared faces counted). A shape of planes, cylinders and cones bounded by
+// lines and conics is integrated as OpenCASCADE's properties do by default, which is exact for it. Otherwise a face
+// that is a whole patch of a freeform surface (a B-spline, Bezier or offset surface bounded by its parameter
+// rectangle, as a form's patches, a loft's sides and their offsets are, also after a STEP round trip) is integrated
+// span by span, each span halved until its Gauss sums hold (the default quadrature misses such faces by up to a
+// hundredth of their volume for offset surfaces, and a sheared loft's area by some 1e-2); each plain face as
+// OpenCASCADE does by default, and every other face by OpenCASCADE's adaptive integration to a set precision.
 ShapeMeasures measure_shape(const TopoDS_Shape& shape);
 
 // A face's share of its solid's volume about the origin and of its area; `follows` is false for a face the

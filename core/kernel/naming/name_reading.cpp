@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -226,6 +227,7 @@ class Reader {
       return;
     }
     if (read_region(out, drawn_piece)) return;
+    if (read_curve(out)) return;
     for (std::string_view role : kNumberedRoles) {
       if (s_.substr(i_, role.size()) != role) continue;
       const std::size_t d = digits_at(s_, i_ + role.size());
@@ -263,6 +265,19 @@ class Reader {
       drawn_piece = role != "face" && role != "loft";
       return;
     }
+  }
+
+  // The sketch curve a side was swept from, by its id: "c<id>" after ":side:". Identity: the curve's id, which a
+  // curve drawn anew in the same place does not keep.
+  bool read_curve(Parts& out) {
+    if (out.empty() || out.back().kind != Part::Kind::text || !out.back().text.ends_with("side:")) return false;
+    if (s_.substr(i_, 1) != "c" || i_ + 1 >= s_.size() || !copy_label_char(s_[i_ + 1])) return false;
+    std::size_t j = i_ + 1;
+    while (j < s_.size() && copy_label_char(s_[j])) ++j;
+    const std::string_view id = s_.substr(i_, j - i_);
+    label(out, "curve", id, false, std::string(id));
+    i_ = j;
+    return true;
   }
 
   // A region (by its place, "r2", or by its outline's curves, "r{ca,cb}") and a segment of one of its loops that
@@ -337,12 +352,93 @@ void family_of(const Parts& parts, std::string& out) {
   }
 }
 
-bool same_parts(const Parts& stored, const Parts& here);
+// How two names are compared: with the curves and regions they name taken for any others (a curve drawn anew in its
+// place, with a new id; where `gone` is given, only the curves it holds), or as they are.
+struct Comparison {
+  bool any_curve = false;
+  const std::set<std::string>* gone = nullptr;
+};
 
-// Whether a face of an edge's or a vertex's name is the cap an older name gave every region of its feature alike
-// ("e2:end" for "e2:end:r{qa,qb,qc,qd}"): the other faces of the set say which region's it is. A face alone under
-// that older name could be any region's cap, and is taken for none.
-bool older_region_cap(const Parts& stored, const Parts& here) {
+// The feature a text that ends a name's piece before a label belongs to: what follows the last '(', '<', '|' or '/'
+// up to its first ':' ("e2" of "h1/round(e2:side:").
+std::string_view feature_before(std::string_view text) {
+  const std::size_t from = text.find_last_of("(<|/");
+  text = from == std::string_view::npos ? text : text.substr(from + 1);
+  return text.substr(0, text.find(':'));
+}
+
+// The sides on sketch curves a label at parts[i] stands for, each as "<feature>:side:c<id>": a side's curve, or the
+// curves of a region's outline ("e1:end:r{ca,cb}" stands on e1's sides ca and cb). None for any other label.
+std::vector<std::string> sides_of_label(const Parts& parts, std::size_t i) {
+  const Part& p = parts[i];
+  if (p.kind != Part::Kind::label || i == 0 || parts[i - 1].kind != Part::Kind::text) return {};
+  const std::string feature(feature_before(parts[i - 1].text));
+  if (p.role == "curve") return {feature + ":side:" + p.text};
+  if (p.role != "region" || !p.text.starts_with("r{")) return {};
+  std::vector<std::string> out;
+  const std::string_view inside = std::string_view(p.text).substr(2, p.text.size() - 3);
+  for (std::size_t at = 0; at <= inside.size();) {
+    std::size_t end = at;
+    int depth = 0;
+    while (end < inside.size() && (depth > 0 || inside[end] != ',')) {
+      depth += inside[end] == '[' ? 1 : inside[end] == ']' ? -1 : 0;
+      ++end;
+    }
+    const std::string_view member = inside.substr(at, end - at);
+    if (!member.empty()) out.push_back(feature + ":side:" + std::string(member.substr(0, member.find('['))));
+    at = end + 1;
+  }
+  return out;
+}
+
+void collect_sides(const Parts& parts, std::set<std::string>& out) {
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    for (std::string& side : sides_of_label(parts, i)) out.insert(std::move(side));
+    for (const Parts& m : parts[i].members) collect_sides(m, out);
+  }
+}
+
+// Whether the curve or region label at parts[i] may stand for another: any, or one of the curves drawn anew.
+bool redrawn_label(const Parts& parts, std::size_t i, Comparison how) {
+  const Part& p = parts[i];
+  if (!how.any_curve || p.kind != Part::Kind::label || (p.role != "curve" && p.role != "region")) return false;
+  if (how.gone == nullptr) return true;
+  for (const std::string& side : sides_of_label(parts, i))
+    if (how.gone->contains(side)) return true;
+  return false;
+}
+
+bool same_parts(const Parts& stored, const Parts& here, Comparison how);
+
+// The parts with the last text's ending `from` made `to`; none when it does not end so.
+std::optional<Parts> ending_made(const Parts& parts, std::string_view from, std::string_view to) {
+  if (parts.empty() || parts.back().kind != Part::Kind::text || !parts.back().text.ends_with(from)) return std::nullopt;
+  Parts out = parts;
+  out.back().text.replace(out.back().text.size() - from.size(), from.size(), to);
+  return out;
+}
+
+// The parts as an older build wrote an engraving's faces: its floor as its end ("em:floor" as "em:end"), its pocket's
+// walls as plain sides ("em:side:ca@pocket" as "em:side:ca"); none for any other face.
+std::optional<Parts> older_engraving(const Parts& here) {
+  if (auto floor = ending_made(here, ":floor", ":end")) return floor;
+  if (here.size() >= 2 && here.back().kind == Part::Kind::label && here.back().role == "region")
+    if (auto head = ending_made(Parts(here.begin(), here.end() - 1), ":floor:", ":end:")) {
+      head->push_back(here.back());
+      return head;
+    }
+  if (auto wall = ending_made(here, kPocketWall, "")) {
+    if (wall->back().text.empty()) wall->pop_back();
+    return wall;
+  }
+  return std::nullopt;
+}
+
+// Whether a face is the one an older name gave under another role, alike for each of several: the cap an older name
+// gave every region of its feature alike ("e2:end" for "e2:end:r{qa,qb,qc,qd}"), an engraving's floor and walls an
+// older name gave as a raised emboss's (older_engraving). The pick's point, where that face lies, says which it was.
+bool older_cap(const Parts& stored, const Parts& here, Comparison how) {
+  if (const auto older = older_engraving(here); older && same_parts(stored, *older, how)) return true;
   if (here.size() < 2 || here.size() != stored.size() + 1) return false;
   const Part& region = here.back();
   const Part& cap = here[here.size() - 2];
@@ -352,24 +448,24 @@ bool older_region_cap(const Parts& stored, const Parts& here) {
   if (!role.ends_with(":end") && !role.ends_with(":start") && role != "end" && role != "start") return false;
   Parts older(here.begin(), here.end() - 1);
   older.back().text.pop_back();
-  return same_parts(stored, older);
+  return same_parts(stored, older, how);
 }
 
 // Whether every member of one set can be paired with its own member of the other.
-bool same_members(const std::vector<Parts>& stored, std::vector<const Parts*>& left, std::size_t at) {
+bool same_members(const std::vector<Parts>& stored, std::vector<const Parts*>& left, std::size_t at, Comparison how) {
   if (at == stored.size()) return true;
   for (std::size_t k = 0; k < left.size(); ++k) {
     if (left[k] == nullptr) continue;
-    if (!same_parts(stored[at], *left[k]) && !older_region_cap(stored[at], *left[k])) continue;
+    if (!same_parts(stored[at], *left[k], how) && !older_cap(stored[at], *left[k], how)) continue;
     const Parts* taken = left[k];
     left[k] = nullptr;
-    if (same_members(stored, left, at + 1)) return true;
+    if (same_members(stored, left, at + 1, how)) return true;
     left[k] = taken;
   }
   return false;
 }
 
-bool same_part(const Part& stored, const Part& here) {
+bool same_part(const Part& stored, const Part& here, Comparison how) {
   if (stored.kind != here.kind) return false;
   switch (stored.kind) {
     case Part::Kind::text:
@@ -378,7 +474,7 @@ bool same_part(const Part& stored, const Part& here) {
       if (stored.members.size() != here.members.size()) return false;
       std::vector<const Parts*> left;
       for (const Parts& m : here.members) left.push_back(&m);
-      return same_members(stored.members, left, 0);
+      return same_members(stored.members, left, 0, how);
     }
     case Part::Kind::label:
       if (stored.role != here.role) return false;
@@ -391,27 +487,47 @@ bool same_part(const Part& stored, const Part& here) {
   return false;
 }
 
-bool same_parts(const Parts& stored, const Parts& here) {
+bool same_parts(const Parts& stored, const Parts& here, Comparison how) {
   if (stored.size() != here.size()) return false;
-  for (std::size_t i = 0; i < stored.size(); ++i)
-    if (!same_part(stored[i], here[i])) return false;
+  for (std::size_t i = 0; i < stored.size(); ++i) {
+    if (redrawn_label(stored, i, how) && here[i].kind == Part::Kind::label && here[i].role == stored[i].role) continue;
+    if (!same_part(stored[i], here[i], how)) return false;
+  }
   return true;
 }
 
-// The parts without the pieces of curves and paths (their labels, and which piece there is at all), the texts
-// around them joined.
-Parts without_pieces(const Parts& parts) {
+// The parts without the labels `drop` says to leave out, the texts around them joined.
+template <class Drop>
+Parts without(const Parts& parts, const Drop& drop) {
   Parts out;
   for (const Part& p : parts) {
-    if (p.kind == Part::Kind::label && p.role == "piece") continue;
+    if (p.kind == Part::Kind::label && drop(p)) continue;
     if (p.kind == Part::Kind::text && !out.empty() && out.back().kind == Part::Kind::text) {
       out.back().text += p.text;
       continue;
     }
     out.push_back(p);
-    for (Parts& m : out.back().members) m = without_pieces(m);
+    for (Parts& m : out.back().members) m = without(m, drop);
   }
   return out;
+}
+
+// The parts without the pieces of curves and paths (their labels, and which piece there is at all).
+Parts without_pieces(const Parts& parts) {
+  return without(parts, [](const Part& p) { return p.role == "piece"; });
+}
+
+// A pipe's wall or bore by its place in the section's wire ("wall0"): an older form of its name, made before the
+// section was named as one edge ("wall").
+bool older_pipe_section(const Part& p) { return p.ordinal && (p.role == "wall" || p.role == "bore"); }
+
+bool any_older_form(const Parts& parts) {
+  for (const Part& p : parts) {
+    if (p.kind == Part::Kind::label && older_pipe_section(p)) return true;
+    for (const Parts& m : p.members)
+      if (any_older_form(m)) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -420,15 +536,37 @@ NameReading read_name(std::string_view name) {
   const Parts parts = Reader(name).read();
   NameReading out;
   out.kind = any_ordinal(parts) ? NameKind::ordinal : NameKind::identity;
+  out.older_form = any_older_form(parts);
   out.family.reserve(name.size());
   family_of(parts, out.family);
   return out;
 }
 
-bool whole_name_matches(std::string_view stored, std::string_view here, Confirm how) {
+std::set<std::string> curve_sides(std::string_view name) {
+  std::set<std::string> out;
+  collect_sides(Reader(name).read(), out);
+  return out;
+}
+
+bool whole_name_matches(std::string_view stored, std::string_view here, Confirm how,
+                        const std::set<std::string>* gone) {
   if (stored == here) return true;
   const Parts a = Reader(stored).read(), b = Reader(here).read();
-  return how == Confirm::reshaped ? same_parts(without_pieces(a), without_pieces(b)) : same_parts(a, b);
+  switch (how) {
+    case Confirm::places:
+      return same_parts(a, b, {}) || older_cap(a, b, {});
+    case Confirm::reshaped:
+    case Confirm::redrawn: {
+      const Comparison compare{how == Confirm::redrawn, gone};
+      const Parts x = without_pieces(a), y = without_pieces(b);
+      return same_parts(x, y, compare) || older_cap(x, y, compare);
+    }
+    case Confirm::older_form: {
+      const auto older = [](const Part& p) { return p.role == "piece" || older_pipe_section(p); };
+      return same_parts(without(a, older), without(b, older), {});
+    }
+  }
+  return false;
 }
 
 }  // namespace korvel::name_of

@@ -93,13 +93,11 @@ std::string wire_edge(WireEdge role, std::size_t k) {
       return numbered("s", k);
     case WireEdge::thread_flank:
       return numbered("flank", k);
-    case WireEdge::pipe_wall:
-      return numbered("wall", k);
-    case WireEdge::pipe_bore:
-      return numbered("bore", k);
   }
   return {};
 }
+
+std::string pipe_section(bool bore) { return bore ? "bore" : "wall"; }
 
 std::string side(std::string_view feature, std::string_view edge, std::string_view along) {
   std::string out = joined(feature, ":side:", edge);
@@ -115,6 +113,8 @@ std::string start(std::string_view feature) { return joined(feature, ":start"); 
 std::string end(std::string_view feature) { return joined(feature, ":end"); }
 std::string start(std::string_view feature, std::string_view region) { return joined(feature, ":start:", region); }
 std::string end(std::string_view feature, std::string_view region) { return joined(feature, ":end:", region); }
+std::string floor(std::string_view feature) { return joined(feature, ":floor"); }
+std::string floor(std::string_view feature, std::string_view region) { return joined(feature, ":floor:", region); }
 
 std::string profile(std::string_view feature, std::string_view region) {
   return region.empty() ? joined(feature, ":profile") : joined(feature, ":profile:", region);

@@ -2,15 +2,21 @@
 // role. Names are stored in documents with the picks that resolved to them, so their text must never change: a
 // later version has to find the element an older one named. A face's name is the feature that made it (or the
 // sheet piece it belongs to), then its role; an edge or a vertex is named by the faces that meet there. Within one
-// body no two elements are given one name: where a role would give two (the caps of several regions extruded at
-// once), what tells them apart goes into it. The pieces of one element an edit split share its name.
+// body no two elements carry one name: where a role would give two (the caps of several regions extruded at once),
+// what tells them apart goes into it; the pieces of one face an edit split, and edges between the same faces, are
+// told apart where a body's names are read (by the faces each touches that the other does not, "[...]"), or carry
+// none where nothing tells them apart.
 // Plain text only, no OpenCASCADE: the rebuild engine names sketch sides and copies with the same constructors.
 //
 // Each role's label is either an identity, made of what the document keeps for that element, so no edit of a
 // list elsewhere hands it to another element, or an ordinal, a place in a list that an edit can renumber. A pick
 // follows an identity wherever it went; an ordinal only confirms the element under the pick's point, and only when
 // every other part of that element's name is the stored one's (whole_name_matches, name_reading.h).
-//   feature ids, cap and side roles ("e1:start", ":side:")     identity: the feature's id
+//   feature ids, cap and side roles ("e1:start", ":side:")     identity: the feature's id; a feature that reaches
+//                                                                 both ways has its end on its sketch's normal's side,
+//                                                                 a loft its start at the section first by sketch id,
+//                                                                 a pipe at the end of the path's curve first by id
+//   an engraving's floor ("em:floor")                            identity: no raised emboss's top
 //   cap of one of several regions ("e1:end:r{ca,cb,cc}")        identity: the region's (ordinal where it is "r<i>")
 //   sketch curve, whole ("c<id>")                                identity: the curve's id
 //   sketch curve piece ("c<id>[<from>,<to>]")                    identity: the curve's id and the piece's interval
@@ -18,9 +24,12 @@
 //   region ("r{<sides>}")                                        identity: its outer loop's sides on the curves
 //   region ("r<i>") where its outer loop is not all curves       ordinal: its place in the sketch's list
 //   loop segment on no curve ("r0l1s3", "l0s3")                  ordinal: its loop's and its own place
-//   kernel-made wire edges ("s<k>", "flank<k>", "wall<k>"...)    ordinal: the edge's place in the wire
+//   kernel-made wire edges ("s<k>", "flank<k>")                   ordinal: the edge's place in the wire
+//   a pipe's section ("wall", its bore "bore")                    identity: a pipe has one of each
+//   a pipe's section, older files ("wall<k>", "bore<k>")          older form: its place in the section's wire
 //   path piece by its curve ("@c<id>"), a helix's last ("@end")  identity
 //   side of a two-sided feature's back half ("<side>@back")     identity
+//   an engraving's side, its pocket's wall ("<side>@pocket")   identity: no raised emboss's side
 //   path piece by place ("@<k>")                                 ordinal: its place along the path
 //   hole part with a centre id ("/wall(id=<id>)")                identity: the id the document keeps with the centre
 //   hole part without one ("/wall(<k>)")                         ordinal: the centre's place in the hole's list
@@ -45,6 +54,8 @@
 //   sheet piece, older files (":face<k>", ":leg<k>", ...)        ordinal: its place among its feature's pieces
 //   a face given a name another source gave first ("<name>~<k>")  ordinal: its place among those sources
 //   edge or vertex ("<a|b>")                                     identity only when every face's name is one
+//   a piece among several of one name ("<name>[<faces>]")         identity: the faces it touches that the others
+//                                                                 do not (a face's around it, an edge's at its ends)
 #pragma once
 
 #include <cstddef>
@@ -83,10 +94,13 @@ std::string loop_segment(std::string_view region, std::size_t loop, std::size_t 
 enum class WireEdge {
   rib_piece,     // "s<k>": the pieces of a rib's line drawn of no named curves, and the edges closing its slab
   thread_flank,  // "flank<k>": the sides of a thread's triangle
-  pipe_wall,     // "wall<k>": the outer circle of a pipe
-  pipe_bore,     // "bore<k>": the inner circle of a pipe
 };
 std::string wire_edge(WireEdge role, std::size_t k);
+
+// A pipe's round section: "wall" for its outside, "bore" for its inside. The faces swept from it along the path are
+// named after it and the path's piece they run along ("pi:side:wall@cup"); older files wrote its edge by its place in
+// the section's wire ("wall0").
+std::string pipe_section(bool bore);
 
 // ---- faces of a solid swept, revolved or lofted from a profile
 
@@ -103,6 +117,9 @@ inline constexpr std::string_view kLastPathPiece = "@end";
 // The half of a two-sided feature that runs against its direction, for its sides: "e1:side:ca@back". Its caps
 // turn round: its far one is the feature's start.
 inline constexpr std::string_view kBackHalf = "@back";
+// The sides of an engraving, the walls of the pocket it cuts: "em:side:ca@pocket". No raised emboss's wall: an emboss
+// switched between the two makes other faces, and a pick on one never follows its name onto the other.
+inline constexpr std::string_view kPocketWall = "@pocket";
 
 // The caps: the profile where the sweep starts, "<feature>:start", and where it ends, "<feature>:end".
 std::string start(std::string_view feature);
@@ -111,6 +128,10 @@ std::string end(std::string_view feature);
 // (region_of_curves, or region): "<feature>:start:<region>", "<feature>:end:<region>".
 std::string start(std::string_view feature, std::string_view region);
 std::string end(std::string_view feature, std::string_view region);
+// The far cap of an engraving, the floor of the pocket it cuts: "<feature>:floor", or "<feature>:floor:<region>" for
+// one of several regions. A raised emboss's top is its end.
+std::string floor(std::string_view feature);
+std::string floor(std::string_view feature, std::string_view region);
 
 // The planar face of a profile itself (a patch, a surface made of it): "<feature>:profile", or
 // "<feature>:profile:<region>" for a sketch region.

@@ -24,6 +24,8 @@ thread_local std::string t_copy;
 thread_local bool t_naming = true;
 thread_local bool t_regions_apart = false;
 thread_local bool t_back_half = false;
+thread_local bool t_turned = false;
+thread_local bool t_engraved = false;
 
 bool has_names(const Names& n) { return n && !n->map.IsEmpty(); }
 
@@ -92,18 +94,28 @@ class Namer {
   std::shared_ptr<NameMap> out_ = std::make_shared<NameMap>();
 };
 
-// Kept and modified sub-shapes of one kind keep their names, in the input's own order so a merge of two
-// named faces always keeps the same one.
+// Kept and modified sub-shapes of one kind keep their names. Where several named ones became one (faces a merge
+// joined), it takes the name that sorts first among theirs, whatever order the builder listed them in.
 void carry_kind(const NamedInput& in, std::size_t input, TopAbs_ShapeEnum kind, History& history, Namer& namer) {
   TopTools_IndexedMapOfShape subs;
   TopExp::MapShapes(in.shape, kind, subs);
+  NCollection_DataMap<TopoDS_Shape, const std::string*, TopTools_ShapeMapHasher> made;
+  std::vector<TopoDS_Shape> order;
   for (int i = 1; i <= subs.Extent(); ++i) {
     const TopoDS_Shape& s = subs(i);
     const std::string* name = in.names->map.Seek(s);
     if (name == nullptr || history.deleted(s)) continue;
     namer.give(s, *name, carried_from(input));
-    for (const TopoDS_Shape& m : history.modified(s)) namer.give(m, *name, carried_from(input));
+    for (const TopoDS_Shape& m : history.modified(s)) {
+      if (const std::string** least = made.ChangeSeek(m)) {
+        if (*name < **least) *least = name;
+      } else {
+        made.Bind(m, name);
+        order.push_back(m);
+      }
+    }
   }
+  for (const TopoDS_Shape& m : order) namer.give(m, *made.Find(m), carried_from(input));
 }
 
 void name_generated(const NamedInput& in, std::size_t input, TopAbs_ShapeEnum kind, name_of::Made role,
@@ -141,7 +153,9 @@ void set_naming_feature(std::string_view id) { t_feature.assign(id); }
 const std::string& naming_feature() { return t_feature; }
 const std::string& naming_part() { return t_part; }
 bool naming_enabled() { return t_naming; }
-NamingSettings naming_settings() { return {t_feature, t_part, t_copy, t_naming, t_regions_apart, t_back_half}; }
+NamingSettings naming_settings() {
+  return {t_feature, t_part, t_copy, t_naming, t_regions_apart, t_back_half, t_turned, t_engraved};
+}
 
 const TopTools_ListOfShape& ToolsHistory::modified(const TopoDS_Shape& s) {
   return h_.IsNull() ? none_ : h_->Modified(s);
@@ -212,7 +226,12 @@ Names name_sides_and_caps(const std::vector<NamedInput>& profiles, History& hist
                           const TopoDS_Shape& last, const TopoDS_Shape& result, bool last_at_end,
                           const std::vector<std::string>& pieces) {
   Namer namer(result);
-  for (const NamedInput& profile : profiles) {
+  // Turned round, the last profile names the sides, and the caps swap.
+  std::vector<const NamedInput*> in_order;
+  for (const NamedInput& profile : profiles) in_order.push_back(&profile);
+  if (t_turned) std::reverse(in_order.begin(), in_order.end());
+  for (const NamedInput* listed : in_order) {
+    const NamedInput& profile = *listed;
     if (!has_names(profile.names)) continue;
     TopTools_IndexedMapOfShape edges;
     TopExp::MapShapes(profile.shape, TopAbs_EDGE, edges);
@@ -234,8 +253,8 @@ Names name_sides_and_caps(const std::vector<NamedInput>& profiles, History& hist
                                   : last_at_end && k > 0 && k == count - 1
                                       ? std::string(name_of::kLastPathPiece)
                                       : name_of::path_piece(static_cast<std::size_t>(k));
-        namer.give(g, name_of::side(t_feature, *name, t_back_half ? along + std::string(name_of::kBackHalf) : along),
-                   made_from_shape(edges(i)));
+        const std::string_view half = t_back_half ? name_of::kBackHalf : t_engraved ? name_of::kPocketWall : "";
+        namer.give(g, name_of::side(t_feature, *name, along + std::string(half)), made_from_shape(edges(i)));
         ++k;
       }
     }
@@ -249,8 +268,13 @@ Names name_sides_and_caps(const std::vector<NamedInput>& profiles, History& hist
   const std::string region = t_regions_apart ? profile_region(profiles) : std::string();
   const std::string start = region.empty() ? name_of::start(t_feature) : name_of::start(t_feature, region);
   const std::string end = region.empty() ? name_of::end(t_feature) : name_of::end(t_feature, region);
-  caps(first, t_back_half ? end : start);
-  caps(last, t_back_half ? start : end);
+  const bool swapped = t_back_half != t_turned;
+  caps(first, swapped ? end : start);
+  // An engraving's far cap is the floor of the pocket it cuts, no raised boss's top.
+  const std::string far = !t_engraved      ? end
+                          : region.empty() ? name_of::floor(t_feature)
+                                           : name_of::floor(t_feature, region);
+  caps(last, swapped ? start : far);
   return namer.take();
 }
 
@@ -261,6 +285,15 @@ Names name_primitive(const TopoDS_Shape& result, const TopoDS_Shape& lateral, co
   if (!bottom.IsNull()) namer.give(bottom, name_of::primitive_start(t_feature, t_part), made_from_shape(bottom));
   if (!top.IsNull()) namer.give(top, name_of::primitive_end(t_feature, t_part), made_from_shape(top));
   return namer.take();
+}
+
+Names name_section(const TopoDS_Shape& wire, const std::string& name) {
+  auto out = std::make_shared<NameMap>();
+  out->edges = true;
+  TopTools_IndexedMapOfShape edges;
+  TopExp::MapShapes(wire, TopAbs_EDGE, edges);
+  for (int i = 1; i <= edges.Extent(); ++i) out->map.Bind(edges(i), name);
+  return out;
 }
 
 Names name_wire_edges(const TopoDS_Shape& wire, name_of::WireEdge role) {
@@ -388,6 +421,10 @@ extern "C" void occt_set_naming_enabled(int on) { korvel::kernel::t_naming = on 
 extern "C" void occt_set_naming_regions_apart(int on) { korvel::kernel::t_regions_apart = on != 0; }
 
 extern "C" void occt_set_naming_back_half(int on) { korvel::kernel::t_back_half = on != 0; }
+
+extern "C" void occt_set_naming_turned(int on) { korvel::kernel::t_turned = on != 0; }
+
+extern "C" void occt_set_naming_engraved(int on) { korvel::kernel::t_engraved = on != 0; }
 
 extern "C" void occt_set_naming_copy(const char* copy) { korvel::kernel::t_copy.assign(copy ? copy : ""); }
 

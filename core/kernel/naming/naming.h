@@ -40,7 +40,7 @@ bool naming_enabled();
 // and the switches. Two results built from the same inputs under equal settings carry the same names.
 struct NamingSettings {
   std::string feature, part, copy;
-  bool enabled = true, regions_apart = false, back_half = false;
+  bool enabled = true, regions_apart = false, back_half = false, turned = false, engraved = false;
   bool operator==(const NamingSettings&) const = default;
 };
 NamingSettings naming_settings();
@@ -96,7 +96,10 @@ Names carry_names(const std::vector<NamedInput>& inputs, History& history, const
                   std::optional<name_of::Made> edge_role, name_of::Made vertex_role);
 
 // The names of a solid swept or lofted from named profiles: the side made from each named profile edge (where
-// edges of two profiles made the same face, the earlier profile's name holds), and the start and end caps.
+// edges of two profiles made the same face, the earlier profile's name holds), and the start and end caps. A feature
+// built turned round (occt_set_naming_turned: a loft whose sections are listed the other way) swaps its caps and
+// takes its sides' names from the last profile, so that what they are called stays with where they lie; an
+// engraving's far cap is its floor (occt_set_naming_engraved).
 // A side swept along a path of several pieces is a face per piece, told apart by their place from the start;
 // with `last_at_end` the last piece's is "@end" instead, so it keeps its name when pieces are added before it
 // (the pieces of a helix, which lengthens by more of them).
@@ -122,6 +125,9 @@ inline Names name_sweep(const TopoDS_Shape& profile, const Names& names, BRepPri
 // without one, "<feature>:side", ":start" and ":end".
 Names name_primitive(const TopoDS_Shape& result, const TopoDS_Shape& lateral, const TopoDS_Shape& bottom,
                      const TopoDS_Shape& top);
+
+// A section the kernel makes of one round (a pipe's circle): each of its edges named `name` (name_of::pipe_section).
+Names name_section(const TopoDS_Shape& wire, const std::string& name);
 
 // A profile's edge names for a wire made inside the kernel, in the wire's order (name_of::wire_edge).
 Names name_wire_edges(const TopoDS_Shape& wire, name_of::WireEdge role);

@@ -2,11 +2,8 @@
 // the wall's material, which is built without them where they all fail.
 #include "kernel/occt_offset.h"
 
-#include <BRepAdaptor_Curve2d.hxx>
-#include <BRepAdaptor_Surface.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepBuilderAPI_MakeSolid.hxx>
-#include <BRepLProp_SLProps.hxx>
 #include <BRepLib.hxx>
 #include <BRepOffsetAPI_MakeOffsetShape.hxx>
 #include <BRepOffsetAPI_MakeThickSolid.hxx>
@@ -33,6 +30,7 @@
 #include <utility>
 
 #include "kernel/boolean/boolean_ops.h"
+#include "kernel/form/form_surface.h"
 #include "kernel/measure/shape_volume.h"
 #include "kernel/naming/naming.h"
 #include "kernel/naming/place_order.h"
@@ -122,30 +120,18 @@ Named skin_offset(const NamedInput& body, const TopTools_ListOfShape& removed, d
   }
 }
 
-// Whether two kept faces, one of them freeform and not both flat, meet at an angle along an edge (a form's crease). The
-// offsets of such faces, opened, leave edges far off their faces, and how long the work on them takes decides between
-// its answers.
-bool freeform_crease(const TopoDS_Shape& body, const TopTools_ListOfShape& removed) {
+// Whether two kept faces, one of them a form's patch and not both flat, meet at an angle along an edge (a form's
+// crease). The offsets of such faces, opened, leave edges far off their faces, and how long the work on them takes
+// decides between its answers. Other freeform faces (a loft's sides where they meet its flat ends) are left to the
+// joins.
+bool form_crease(const TopoDS_Shape& body, const TopTools_ListOfShape& removed, const TopTools_MapOfShape& form) {
   constexpr double kCreaseAngle = 0.1;  // radians; smooth patches meet within a small part of this
   TopTools_MapOfShape gone;
   for (const TopoDS_Shape& f : removed) gone.Add(f);
   TopTools_IndexedDataMapOfShapeListOfShape edge_faces;
   TopExp::MapShapesAndAncestors(body, TopAbs_EDGE, TopAbs_FACE, edge_faces);
-  const auto freeform = [](const TopoDS_Face& f) {
-    const GeomAbs_SurfaceType t = BRepAdaptor_Surface(f, Standard_False).GetType();
-    return t == GeomAbs_BSplineSurface || t == GeomAbs_BezierSurface || t == GeomAbs_OffsetSurface;
-  };
   const auto flat = [](const TopoDS_Face& f) {
     return GeomLib_IsPlanarSurface(BRep_Tool::Surface(f), 1e-7).IsPlanar();
-  };
-  const auto normal = [](const TopoDS_Edge& e, const TopoDS_Face& f, double t, gp_Dir& n) {
-    const BRepAdaptor_Curve2d pcurve(e, f);
-    const gp_Pnt2d uv = pcurve.Value(t);
-    BRepLProp_SLProps props(BRepAdaptor_Surface(f), uv.X(), uv.Y(), 1, 1e-9);
-    if (!props.IsNormalDefined()) return false;
-    n = props.Normal();
-    if (f.Orientation() == TopAbs_REVERSED) n.Reverse();
-    return true;
   };
   for (int i = 1; i <= edge_faces.Extent(); ++i) {
     const TopoDS_Edge& e = TopoDS::Edge(edge_faces.FindKey(i));
@@ -153,15 +139,39 @@ bool freeform_crease(const TopoDS_Shape& body, const TopTools_ListOfShape& remov
     if (faces.Extent() != 2 || BRep_Tool::Degenerated(e)) continue;
     const TopoDS_Face& f1 = TopoDS::Face(faces.First());
     const TopoDS_Face& f2 = TopoDS::Face(faces.Last());
-    if (f1.IsSame(f2) || gone.Contains(f1) || gone.Contains(f2) || !(freeform(f1) || freeform(f2))) continue;
+    if (f1.IsSame(f2) || gone.Contains(f1) || gone.Contains(f2) || !(form.Contains(f1) || form.Contains(f2))) continue;
     // Flat patches offset as planes do, creased or not.
     if (flat(f1) && flat(f2)) continue;
     double a = 0, b = 0;
     BRep_Tool::Range(e, a, b);
     gp_Dir n1, n2;
-    if (normal(e, f1, 0.5 * (a + b), n1) && normal(e, f2, 0.5 * (a + b), n2) && n1.Angle(n2) > kCreaseAngle)
+    if (normal_along(e, f1, 0.5 * (a + b), n1) && normal_along(e, f2, 0.5 * (a + b), n2) && n1.Angle(n2) > kCreaseAngle)
       return true;
   }
+  return false;
+}
+
+// The faces of the copy whose originals lie on a form's patches: the copy's surfaces are plain splines, which no
+// longer say so.
+TopTools_MapOfShape form_faces_of(const TopoDS_Shape& given, const TopTools_DataMapOfShapeShape& images) {
+  TopTools_MapOfShape out;
+  if (form_table_empty()) return out;
+  for (TopExp_Explorer ex(given, TopAbs_FACE); ex.More(); ex.Next()) {
+    if (!form_surface_info(TopoDS::Face(ex.Current()), nullptr)) continue;
+    if (const TopoDS_Shape* copy = images.Seek(ex.Current())) out.Add(*copy);
+  }
+  return out;
+}
+
+// Whether a kept face of the form is curved: the joins of such patches are the offset builders' slow work, where
+// flat patches (a creased cage's box) join as planes do.
+bool curved_form_kept(const TopTools_MapOfShape& form, const TopTools_ListOfShape& removed) {
+  TopTools_MapOfShape gone;
+  for (const TopoDS_Shape& f : removed) gone.Add(f);
+  for (TopTools_MapIteratorOfMapOfShape it(form); it.More(); it.Next())
+    if (!gone.Contains(it.Key()) &&
+        !GeomLib_IsPlanarSurface(BRep_Tool::Surface(TopoDS::Face(it.Key())), 1e-7).IsPlanar())
+      return true;
   return false;
 }
 
@@ -273,6 +283,7 @@ extern "C" int occt_shell(int shape, int nrefs, const double* refs, double thick
     if (!registry_get_named(shape, given) || !resolve_refs(given.shape, RefKind::Face, nrefs, refs, picked)) return 0;
     if (!finite_or_fail(thickness, "shell thickness")) return 0;
     const OwnBody own = own_body(given.shape, given.names, picked);
+    const TopTools_MapOfShape form = form_faces_of(given.shape, own.images);
     const NamedInput body{own.shape, own.names};
     const TopTools_ListOfShape& removed = own.picked;
     const double v0 = shape_volume(body.shape);
@@ -289,7 +300,7 @@ extern "C" int occt_shell(int shape, int nrefs, const double* refs, double thick
       return 0;
     }
     // A closed shell cuts its inner offset out whole and meets none of this.
-    if (!removed.IsEmpty() && freeform_crease(body.shape, removed)) {
+    if (!removed.IsEmpty() && form_crease(body.shape, removed, form)) {
       set_last_error(
           "shell failed - the form's faces meet at a crease, where no wall can be confirmed the same "
           "every time (smooth the crease, or thicken the faces instead)");
@@ -297,16 +308,19 @@ extern "C" int occt_shell(int shape, int nrefs, const double* refs, double thick
     }
     WallCheck check(body, removed, thickness, v0);
     if (!check.open_to_try()) return 0;
-    // Freeform faces that meet smoothly are offset face by face first: the same body every time.
+    // A form's patches that meet smoothly are offset face by face first: the same body every time.
     const bool freeform = has_freeform_face(body.shape, removed);
-    if (!removed.IsEmpty() && freeform && !thread_break_requested()) {
+    if (!removed.IsEmpty() && !form.IsEmpty() && !thread_break_requested()) {
       const Named r = skin_offset(body, removed, thickness, v0);
       if (check.confirms(r.shape, /*face_by_face=*/true)) return registry_put(faces_in_place_order(r.shape), r.names);
     }
     // With no face to open, the join gives only the inner offset solid, which passes for a shell by
-    // volume; the fallback cuts that solid out of the body instead, leaving the closed hollow body.
+    // volume; the fallback cuts that solid out of the body instead, leaving the closed hollow body. A form's
+    // curved patches joined by the offset builders take it minutes, and its answer hangs on how long: past the
+    // face by face offset, such an open form is refused.
+    const bool joins_hang = !removed.IsEmpty() && curved_form_kept(form, removed);
     for (const JoinAttempt& a : kJoinAttempts) {
-      if (removed.IsEmpty() || thread_break_requested()) break;
+      if (removed.IsEmpty() || joins_hang || thread_break_requested()) break;
       // Joined by intersection, freeform faces that meet at a crease crash the builder outright.
       if (freeform && a.join == GeomAbs_Intersection) continue;
       Names names = body.names;
@@ -316,7 +330,7 @@ extern "C" int occt_shell(int shape, int nrefs, const double* refs, double thick
         return registry_put(out, names);
       }
     }
-    if (!thread_break_requested()) {
+    if (!joins_hang && !thread_break_requested()) {
       try {
         const TopoDS_Shape r = shell_fallback(body.shape, removed, thickness);
         Names none;

@@ -4,6 +4,7 @@
 #include <TopTools_ListOfShape.hxx>
 #include <TopoDS_Shape.hxx>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -40,6 +41,7 @@ class WallCheck {
     if (meeting_.width == 0 && !walls_may_meet(body_.shape, removed_, wall_)) return true;
     pieces();
     if (pieces_) expected_ = wall_material_volume(body_.shape, *pieces_);
+    if (expected_) carried_ = carried_wall_volume(body_.shape, removed_, wall_);
     if (expected_ && *expected_ >= v0_ * (1 - 1e-9)) return refuse();
     if (!expected_ && meeting_.width > 0) return refuse();
     return true;
@@ -50,7 +52,11 @@ class WallCheck {
   bool confirms(const TopoDS_Shape& r, bool face_by_face = false) {
     if (r.IsNull()) return false;
     if (expected_) {
-      if (volumes_agree(shape_volume(r), *expected_, v0_)) return true;
+      const double v = shape_volume(r);
+      // A wall slanted to an open face is carried on to it, past where its own piece stops.
+      if (volumes_agree(v, *expected_, v0_) ||
+          (v > *expected_ && volumes_agree(v, std::min(v, *expected_ + carried_), v0_)))
+        return true;
       disagreed_ = true;
       return false;
     }
@@ -110,6 +116,7 @@ class WallCheck {
   bool pieces_tried_ = false;
   std::optional<WallPieces> pieces_;
   std::optional<double> expected_;
+  double carried_ = 0;
   bool disagreed_ = false;
   bool unconfirmed_ = false;
 };

@@ -3,6 +3,7 @@
 
 #include <BOPAlgo_Alerts.hxx>
 #include <BRepAdaptor_Curve.hxx>
+#include <BRepAdaptor_Curve2d.hxx>
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepAlgoAPI_Common.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
@@ -14,6 +15,7 @@
 #include <BRepClass3d_SolidClassifier.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
 #include <BRepGProp.hxx>
+#include <BRepLProp_SLProps.hxx>
 #include <BRepOffsetAPI_MakePipe.hxx>
 #include <BRepOffsetAPI_MakeThickSolid.hxx>
 #include <BRepOffset_Analyse.hxx>
@@ -40,6 +42,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -141,6 +144,37 @@ WallMeeting meeting_walls(const TopoDS_Shape& body, const TopTools_ListOfShape& 
   return best;
 }
 
+namespace {
+
+// Whether every nearest pair of points of faces i and j lies on the border of one face that meets both of them.
+bool across_a_joining_face(const BRepExtrema_DistShapeShape& dist, const std::vector<TopTools_MapOfShape>& edges,
+                           std::size_t i, std::size_t j) {
+  const auto on_border = [&](const TopoDS_Shape& at, const TopTools_MapOfShape& border) {
+    if (at.ShapeType() == TopAbs_EDGE) return border.Contains(at);
+    if (at.ShapeType() != TopAbs_VERTEX) return false;
+    for (TopTools_MapIteratorOfMapOfShape it(border); it.More(); it.Next())
+      for (TopExp_Explorer v(it.Key(), TopAbs_VERTEX); v.More(); v.Next())
+        if (v.Current().IsSame(at)) return true;
+    return false;
+  };
+  const auto meets = [&](std::size_t a, std::size_t b) {
+    for (TopTools_MapIteratorOfMapOfShape it(edges[a]); it.More(); it.Next())
+      if (edges[b].Contains(it.Key())) return true;
+    return false;
+  };
+  for (int n = 1; n <= dist.NbSolution(); ++n) {
+    bool joined = false;
+    for (std::size_t k = 0; k < edges.size() && !joined; ++k) {
+      if (k == i || k == j || !meets(k, i) || !meets(k, j)) continue;
+      joined = on_border(dist.SupportOnShape1(n), edges[k]) && on_border(dist.SupportOnShape2(n), edges[k]);
+    }
+    if (!joined) return false;
+  }
+  return dist.NbSolution() > 0;
+}
+
+}  // namespace
+
 bool walls_may_meet(const TopoDS_Shape& body, const TopTools_ListOfShape& removed, double wall) {
   const std::vector<BodyFace> faces = body_faces(body, removed);
   // Pairing thousands of faces would cost more than any check: such a body is always checked.
@@ -172,9 +206,52 @@ bool walls_may_meet(const TopoDS_Shape& body, const TopTools_ListOfShape& remove
       if (adjacent) continue;
       if (boxes[i].Distance(boxes[j]) > reach) continue;
       BRepExtrema_DistShapeShape dist(faces[i].face, faces[j].face);
-      if (!dist.IsDone() || dist.Value() <= reach) return true;
+      if (dist.IsDone() && dist.Value() > reach) continue;
+      // A kept face comes near an open one only across a face that joins them (a chamfer or round at the rim of
+      // the opening): its wall reaches the opening there as any wall at an opening does.
+      if (dist.IsDone() && faces[i].kept != faces[j].kept && across_a_joining_face(dist, edges, i, j)) continue;
+      return true;
     }
   return false;
+}
+
+bool normal_along(const TopoDS_Edge& edge, const TopoDS_Face& face, double t, gp_Dir& n) {
+  const BRepAdaptor_Curve2d pcurve(edge, face);
+  const gp_Pnt2d uv = pcurve.Value(t);
+  BRepLProp_SLProps props(BRepAdaptor_Surface(face), uv.X(), uv.Y(), 1, 1e-9);
+  if (!props.IsNormalDefined()) return false;
+  n = props.Normal();
+  if (face.Orientation() == TopAbs_REVERSED) n.Reverse();
+  return true;
+}
+
+double carried_wall_volume(const TopoDS_Shape& body, const TopTools_ListOfShape& removed, double wall) {
+  constexpr double kMostCotangent = 6;  // faces within ten degrees of each other are a blend's, carried no further
+  TopTools_MapOfShape open;
+  for (const TopoDS_Shape& f : removed) open.Add(f);
+  TopTools_IndexedDataMapOfShapeListOfShape edge_faces;
+  TopExp::MapShapesAndAncestors(body, TopAbs_EDGE, TopAbs_FACE, edge_faces);
+  double sum = 0;
+  for (int i = 1; i <= edge_faces.Extent(); ++i) {
+    const TopoDS_Edge& edge = TopoDS::Edge(edge_faces.FindKey(i));
+    const TopTools_ListOfShape& faces = edge_faces(i);
+    if (faces.Extent() != 2 || BRep_Tool::Degenerated(edge)) continue;
+    const TopoDS_Face& a = TopoDS::Face(faces.First());
+    const TopoDS_Face& b = TopoDS::Face(faces.Last());
+    if (open.Contains(a) == open.Contains(b)) continue;
+    double first = 0, last = 0;
+    BRep_Tool::Range(edge, first, last);
+    const double mid = 0.5 * (first + last);
+    gp_Dir na, nb;
+    if (!normal_along(edge, a, mid, na) || !normal_along(edge, b, mid, nb)) continue;
+    const double angle = na.Angle(nb);
+    if (!(angle < std::numbers::pi / 2)) continue;
+    const double cotangent = std::min(kMostCotangent, std::cos(angle) / std::max(std::sin(angle), 1e-12));
+    GProp_GProps length;
+    BRepGProp::LinearProperties(edge, length);
+    sum += length.Mass() * wall * wall / 2 * cotangent;
+  }
+  return sum;
 }
 
 bool wall_at_limit(const WallMeeting& m, double wall) {

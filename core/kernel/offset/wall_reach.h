@@ -2,7 +2,10 @@
 #pragma once
 
 #include <TopTools_ListOfShape.hxx>
+#include <TopoDS_Edge.hxx>
+#include <TopoDS_Face.hxx>
 #include <TopoDS_Shape.hxx>
+#include <gp_Dir.hxx>
 
 #include <optional>
 #include <vector>
@@ -51,6 +54,15 @@ std::optional<double> wall_material_volume(const TopoDS_Shape& body, const WallP
 // That material as a solid, the body less the part of it no piece reaches, named after the body's faces and the
 // pieces'; the null shape when a boolean fails.
 TopoDS_Shape wall_material_solid(const NamedInput& body, const WallPieces& pieces, Names& names);
+
+// The outward normal of the face at the point of the edge at parameter t; false where the surface has none there.
+bool normal_along(const TopoDS_Edge& edge, const TopoDS_Face& face, double t, gp_Dir& n);
+
+// How much more material the walls hold, at most, where they meet an open face slanted than the pieces above do: a
+// joined shell carries the wall of a kept face on to the open face, past the slab standing on the face's edge, by a
+// wedge of a half wall squared times the cotangent of the angle between the two faces' normals along the edge (none
+// where they meet square or the kept face leans over the opening).
+double carried_wall_volume(const TopoDS_Shape& body, const TopTools_ListOfShape& removed, double wall);
 
 // Relative agreement of two volumes of the same body, within the modelling accuracy of the checks above.
 bool volumes_agree(double a, double b, double scale);

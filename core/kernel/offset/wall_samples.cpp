@@ -11,6 +11,11 @@
 #include <BRepTopAdaptor_FClass2d.hxx>
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
+#include <GeomAPI_ProjectPointOnSurf.hxx>
+#include <GeomLib.hxx>
+#include <Geom_BSplineSurface.hxx>
+#include <Geom_RectangularTrimmedSurface.hxx>
+#include <Geom_Surface.hxx>
 #include <TColStd_Array1OfReal.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
@@ -276,6 +281,64 @@ class OpenEdges {
   std::vector<std::pair<TopoDS_Edge, std::unique_ptr<BRepExtrema_ExtPC>>> edges_;
 };
 
+// The surfaces of the kept faces that meet an open face, carried on past their edges: a joined shell carries the walls
+// of such faces on to the open face, so its rim there reaches as far from the skin as the wall stands slanted to the
+// open face (a chamfer's or a round's wall at the rim of an opening, a side's wall up to an open round).
+class CarriedSurfaces {
+ public:
+  CarriedSurfaces(const std::vector<TopoDS_Face>& kept, const TopTools_ListOfShape& removed, double wall) {
+    // Far enough past the edges for a wall slanted to the open face at a tenth of a right angle.
+    const double reach = 10 * wall;
+    TopTools_MapOfShape open_edges;
+    for (const TopoDS_Shape& f : removed)
+      for (TopExp_Explorer e(f, TopAbs_EDGE); e.More(); e.Next()) open_edges.Add(e.Current());
+    for (const TopoDS_Face& face : kept) {
+      bool meets = false;
+      for (TopExp_Explorer e(face, TopAbs_EDGE); e.More() && !meets; e.Next()) meets = open_edges.Contains(e.Current());
+      if (!meets) continue;
+      surfaces_.push_back(carried_on(BRep_Tool::Surface(face), reach));
+    }
+    for (const TopoDS_Shape& f : removed) open_.push_back(carried_on(BRep_Tool::Surface(TopoDS::Face(f)), reach));
+  }
+
+  // The distance from the point to the nearest of the open faces' surfaces, carried on as the kept ones are: an
+  // outward wall's rim lies on the open face's surface past the face.
+  double open_distance(const gp_Pnt& x) const { return nearest(open_, x); }
+
+  // The distance from the point to the nearest of the kept faces' surfaces.
+  double distance(const gp_Pnt& x) const { return nearest(surfaces_, x); }
+
+ private:
+  // The surface itself where it runs on without end or round on itself (planes, cylinders, cones, spheres, tori), a
+  // spline's carried on past its sides by `reach`.
+  static Handle(Geom_Surface) carried_on(Handle(Geom_Surface) surface, double reach) {
+    if (surface.IsNull()) return surface;
+    if (auto trimmed = Handle(Geom_RectangularTrimmedSurface)::DownCast(surface)) surface = trimmed->BasisSurface();
+    Handle(Geom_BoundedSurface) bounded = Handle(Geom_BSplineSurface)::DownCast(surface);
+    if (bounded.IsNull()) return surface;
+    try {
+      bounded = Handle(Geom_BoundedSurface)::DownCast(bounded->Copy());
+      for (const bool in_u : {true, false})
+        for (const bool after : {true, false}) GeomLib::ExtendSurfByLength(bounded, reach, 1, in_u, after);
+      return bounded;
+    } catch (...) {
+      return surface;
+    }
+  }
+
+  static double nearest(const std::vector<Handle(Geom_Surface)>& surfaces, const gp_Pnt& x) {
+    double d = std::numeric_limits<double>::infinity();
+    for (const Handle(Geom_Surface)& s : surfaces) {
+      if (s.IsNull()) continue;
+      GeomAPI_ProjectPointOnSurf onto(x, s);
+      if (onto.NbPoints() > 0) d = std::min(d, onto.LowerDistance());
+    }
+    return d;
+  }
+
+  std::vector<Handle(Geom_Surface)> surfaces_, open_;
+};
+
 // Points a side in each quarter of a face for a check: no more than some six hundred points over all the faces.
 int check_points(std::size_t faces) {
   const double each = 600.0 / static_cast<double>(std::max<std::size_t>(faces, 1));
@@ -376,16 +439,23 @@ bool wall_holds(const TopoDS_Shape& body, const TopTools_ListOfShape& removed, c
   for (const TopoDS_Shape& f : removed) open_faces.push_back(TopoDS::Face(f));
   Nearest open(std::move(open_faces));
   if (skin.empty() || made.empty()) return false;
-  OpenEdges rims(kept_faces(body, removed));
+  const std::vector<TopoDS_Face> kept = kept_faces(body, removed);
+  OpenEdges rims(kept);
+  const CarriedSurfaces carried(kept, removed, wall);
   // From the body: its kept faces stay, and the wall's far side lies the wall away from them, where no other face
   // comes nearer (that one trims the wall there).
-  const std::vector<TopoDS_Face> kept = kept_faces(body, removed);
   const int n_kept = check_points(kept.size());
   for (const TopoDS_Face& face : kept)
     for (const SurfaceSample& s : face_samples(face, n_kept, /*by_knots=*/false)) {
       if (keeps_skin && made.nearest(s.point).distance > tol) return false;
       const gp_Pnt far = s.point.Translated(gp_Vec(s.out) * -t);
       if (skin.nearest(far).distance < wall - tol) continue;
+      // Past an open face the wall is cut off by it: a wall slanted to an opening (a flared side, a chamfer) leans
+      // out through it.
+      if (!open.empty()) {
+        const Nearest::Hit o = open.nearest(far);
+        if (o.inside && gp_Vec(o.point, far).Dot(gp_Vec(o.out)) > -tol) continue;
+      }
       if (made.nearest(far).distance > tol) return false;
     }
   // From the result: each face lies on the skin, on the wall's far side (on the wall's side of the skin), or on an
@@ -407,6 +477,11 @@ bool wall_holds(const TopoDS_Shape& body, const TopTools_ListOfShape& removed, c
         if (!open.empty() && open.nearest(s.point).distance <= tol) continue;
         if (std::abs(rims.distance(s.point) - hit.distance) <= tol) continue;
       }
+      // Nearer an open face than the skin, further from the skin than the wall: the wall of a face carried on to the
+      // open face, or the rim it leaves there.
+      if (keeps_skin && !open.empty() && carried.distance(s.point) <= wall + tol &&
+          (carried.open_distance(s.point) <= tol || open.nearest(s.point).distance <= hit.distance))
+        continue;
       return false;
     }
   return true;

@@ -122,15 +122,15 @@ bool cut_swept_holes(const TopoDS_Face& face, const TopoDS_Wire& outer, const To
 
 // A closed tube of the given radius along the path, its circle square to the path at the start, the
 // path's sharp corners turned round or mitred.
-// Its wall is named after the circle's edge (name_of::wire_edge of `role`) per piece of the path, its ends as start
-// and end.
-TopoDS_Shape make_pipe_solid(const gp_Ax2& start, const TopoDS_Wire& path, bool round_corners, double radius,
-                             korvel::name_of::WireEdge role, Names& names) {
+// Its wall is named after the section (name_of::pipe_section) and the path's piece it runs along (`pieces`, the
+// path's piece names; by their place where the path's pieces have none), its ends as start and end.
+TopoDS_Shape make_pipe_solid(const gp_Ax2& start, const TopoDS_Wire& path, bool round_corners, double radius, bool bore,
+                             const std::vector<std::string>& pieces, Names& names) {
   const gp_Circ circle(start, radius);
   const TopoDS_Wire section = BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(circle).Edge()).Wire();
   return pipe_shell(path, section, /*corrected=*/false,
                     round_corners ? BRepBuilderAPI_RoundCorner : BRepBuilderAPI_RightCorner, Ends::closed, &names,
-                    name_wire_edges(section, role));
+                    name_section(section, korvel::name_of::pipe_section(bore)), pieces);
 }
 
 // A coil whose profile reaches the axis, or whose turns are closer than the profile is tall, sweeps
@@ -213,8 +213,9 @@ extern "C" int occt_sweep_surface(int profile, int path) {
 
 extern "C" int occt_pipe(int path, double outer_radius, double inner_radius, std::uint8_t round_corners) {
   return guarded_as(kPipeFailed, 0, [&] {
-    TopoDS_Shape s;
-    if (!registry_get(path, s)) return 0;
+    NamedInput along;
+    if (!registry_get_named(path, along)) return 0;
+    const TopoDS_Shape& s = along.shape;
     if (!(outer_radius > 0) || !(inner_radius >= 0) || !(inner_radius < outer_radius) || !std::isfinite(outer_radius)) {
       set_last_error("pipe: the wall must be thinner than the radius");
       return 0;
@@ -241,8 +242,8 @@ extern "C" int occt_pipe(int path, double outer_radius, double inner_radius, std
     }
     const gp_Ax2 start(p0, gp_Dir(t));
     Names names, bore_names;
-    TopoDS_Shape body =
-        make_pipe_solid(start, spine, round_corners != 0, outer_radius, korvel::name_of::WireEdge::pipe_wall, names);
+    const std::vector<std::string> pieces = path_piece_names(spine, along.names);
+    TopoDS_Shape body = make_pipe_solid(start, spine, round_corners != 0, outer_radius, false, pieces, names);
     if (body.IsNull()) {
       set_last_error(kPipeFailed);
       return 0;
@@ -253,8 +254,8 @@ extern "C" int occt_pipe(int path, double outer_radius, double inner_radius, std
       return 0;
     }
     if (inner_radius > 0) {
-      const TopoDS_Shape bore = make_pipe_solid(start, spine, round_corners != 0, inner_radius,
-                                                korvel::name_of::WireEdge::pipe_bore, bore_names);
+      const TopoDS_Shape bore =
+          make_pipe_solid(start, spine, round_corners != 0, inner_radius, true, pieces, bore_names);
       if (bore.IsNull()) {
         set_last_error("pipe: the bore could not be swept");
         return 0;

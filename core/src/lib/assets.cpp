@@ -11,6 +11,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "embed/asset_names.h"
 #include "embedded_files.h"
 
 namespace korvel {
@@ -96,9 +97,12 @@ const Asset* find_asset(std::string_view path) {
     // The blob is made by our own build, so a broken frame means a broken executable: serve nothing.
     if (ZSTD_isError(n) || n != file.size) slot.bytes.clear();
     const char* blob = embedded_blob();
-    slot.asset = Asset{file.path, mime_for_path(file.path), slot.bytes,
+    slot.asset = Asset{file.path,
+                       mime_for_path(file.path),
+                       slot.bytes,
                        std::string_view(blob + file.brotli_offset, file.brotli_size),
-                       std::string_view(blob + file.gzip_offset, file.gzip_size)};
+                       std::string_view(blob + file.gzip_offset, file.gzip_size),
+                       file.tag};
   });
   return &slot.asset;
 }
@@ -175,6 +179,30 @@ std::string_view coding_name(ContentCoding coding) {
       return "gzip";
   }
   return "";
+}
+
+std::string_view cache_control(const Asset& asset) {
+  return names_its_content(asset.path) ? "public, max-age=31536000, immutable" : "no-cache";
+}
+
+std::string entity_tag(const Asset& asset, ContentCoding coding) {
+  std::string tag = "\"" + std::string(asset.tag);
+  if (coding != ContentCoding::Identity) tag += "-" + std::string(coding_name(coding));
+  return tag + "\"";
+}
+
+bool none_match_names(std::string_view if_none_match, std::string_view etag) {
+  if (etag.starts_with("W/")) etag.remove_prefix(2);
+  for (size_t at = 0; at <= if_none_match.size();) {
+    size_t end = if_none_match.find(',', at);
+    if (end == std::string_view::npos) end = if_none_match.size();
+    std::string_view one = trim(if_none_match.substr(at, end - at));
+    if (one == "*") return true;
+    if (one.starts_with("W/")) one.remove_prefix(2);
+    if (!one.empty() && one == etag) return true;
+    at = end + 1;
+  }
+  return false;
 }
 
 std::vector<std::string_view> asset_paths() {

@@ -15,6 +15,7 @@ struct Asset {
   // compressing did not make it smaller.
   std::string_view brotli;
   std::string_view gzip;
+  std::string_view tag{};  // tells its bytes from any other's
 };
 
 enum class ContentCoding { Identity, Brotli, Gzip };
@@ -25,6 +26,15 @@ ContentCoding choose_coding(std::string_view accept_encoding, const Asset& asset
 // The bytes and the Content-Encoding name ("" for identity) of an asset in that coding.
 std::string_view coded_bytes(const Asset& asset, ContentCoding coding);
 std::string_view coding_name(ContentCoding coding);
+
+// How long a browser may keep a file: for good ("immutable") when its name carries its content hash, else it
+// asks each time with the file's entity tag ("no-cache").
+std::string_view cache_control(const Asset& asset);
+// The file's entity tag as sent in one coding: each coding is another body, so each has a tag of its own.
+std::string entity_tag(const Asset& asset, ContentCoding coding);
+// Whether a request's If-None-Match names `etag`, by the weak comparison a GET takes ("W/" is ignored, "*" names
+// any file).
+bool none_match_names(std::string_view if_none_match, std::string_view etag);
 
 // Looks up an embedded file by its path (a leading "/" is ignored; "" means "index.html").
 // Returns nullptr for an unknown path. Thread-safe; each file is decompressed at most once.

@@ -2,6 +2,7 @@
 #include "dispatcher.h"
 
 #include <array>
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -10,6 +11,7 @@
 #include "json.h"
 #include "occt/kernel_process.h"
 #include "runtime.h"
+#include "save_uploads.h"
 #include "startup.h"
 #include "tasks.h"
 
@@ -197,9 +199,46 @@ Reply cmd_file_entry(const Args& a, HostApp&) {
   if (!entry) return Reply::error(entry.error());
   return Reply::json(json_quote(*entry));
 }
-Reply cmd_save_text_checked(const Args& a, HostApp&) {
-  TRY_ARG(path, a.text("path"));
+// The one store of the pieces sent ahead of saves, made with the first.
+SaveUploads& save_uploads(HostApp& app) {
+  app.managed().manage<SaveUploads>();
+  return *app.managed().state<SaveUploads>();
+}
+Reply cmd_save_upload_begin(const Args&, HostApp& app) {
+  auto name = save_uploads(app).begin();
+  if (!name) return Reply::error(name.error());
+  return Reply::json(json_quote(*name));
+}
+Reply cmd_save_upload_piece(const Args& a, HostApp& app) {
+  TRY_ARG(upload, a.text("upload"));
+  TRY_ARG(index, a.number("index"));
   TRY_ARG(text, a.text("text"));
+  if (!(index >= 0 && index < 1e9 && index == std::floor(index)))
+    return Reply::error("index must be a whole number from 0");
+  auto added = save_uploads(app).add(upload, static_cast<size_t>(index), text);
+  if (!added) return Reply::error(added.error());
+  return Reply::json("null");
+}
+Reply cmd_save_upload_end(const Args& a, HostApp& app) {
+  TRY_ARG(upload, a.text("upload"));
+  save_uploads(app).end(upload);
+  return Reply::json("null");
+}
+Reply cmd_save_text_checked(const Args& a, HostApp& app) {
+  TRY_ARG(path, a.text("path"));
+  // the text itself, or the upload its pieces were sent to
+  TRY_ARG(upload, a.optional_text("upload"));
+  std::string text;
+  std::shared_ptr<const std::string> uploaded;
+  if (upload) {
+    TRY_ARG(also, a.optional_text("text"));
+    if (also) return Reply::error("give the text or an upload, not both");
+    uploaded = save_uploads(app).bytes(*upload);
+    if (!uploaded) return Reply::error("no such upload; the save must begin again");
+  } else {
+    TRY_ARG(given, a.text("text"));
+    text = std::move(given);
+  }
   TRY_ARG(expect, a.optional_text("expect"));
   TRY_ARG(sent, a.optional_text("sentSha256"));
   TRY_ARG(split, a.flag("splitLinks"));
@@ -208,8 +247,10 @@ Reply cmd_save_text_checked(const Args& a, HostApp&) {
   SaveChecks checks;
   checks.sent_sha256 = std::move(sent);
   checks.split_links = split;
-  auto saved = save_text_checked(path, text, expect, checks);
+  auto saved = save_text_checked(path, uploaded ? std::string_view(*uploaded) : std::string_view(text), expect, checks);
   if (!saved) return Reply::error(saved.error());
+  // written: the upload has done its work; kept, it waits for the user's answer and a second try
+  if (upload && saved->written) save_uploads(app).end(*upload);
   if (saved->written) return Reply::json(R"({"written":true,"stamp":)" + json_quote(saved->stamp) + "}");
   std::string body = R"({"written":false,"found":)" + (saved->found ? json_quote(*saved->found) : "null");
   if (saved->other_names > 0) body += R"(,"otherNames":)" + std::to_string(saved->other_names);
@@ -225,6 +266,7 @@ Reply cmd_app_ready(const Args&, HostApp& app) {
   app_ready(app);
   return Reply::json("null");
 }
+Reply cmd_claim_warm_up(const Args&, HostApp& app) { return Reply::json(claim_warm_up(app) ? "true" : "false"); }
 Reply cmd_update_restart(const Args&, HostApp& app) { return from(update_restart_command(app)); }
 Reply cmd_close_guard(const Args& a, HostApp& app) {
   TRY_ARG(unsaved, a.boolean("unsaved"));
@@ -382,10 +424,14 @@ constexpr std::array kCommands{
     Command{"load_bytes", nullptr, cmd_load_bytes},
     Command{"file_stamp", cmd_file_stamp, nullptr},
     Command{"save_text_checked", cmd_save_text_checked, nullptr},
+    Command{"save_upload_begin", cmd_save_upload_begin, nullptr},
+    Command{"save_upload_piece", cmd_save_upload_piece, nullptr},
+    Command{"save_upload_end", cmd_save_upload_end, nullptr},
     Command{"file_identity", cmd_file_identity, nullptr},
     Command{"file_entry", cmd_file_entry, nullptr},
     Command{"splash_status", cmd_splash_status, nullptr},
     Command{"app_ready", cmd_app_ready, nullptr},
+    Command{"claim_warm_up", cmd_claim_warm_up, nullptr},
     Command{"update_restart", cmd_update_restart, nullptr},
     Command{"close_guard", cmd_close_guard, nullptr},
     Command{"app_quit", cmd_app_quit, nullptr},

@@ -9,6 +9,7 @@ namespace korvel {
 
 struct EmbeddedFile {
   const char* path;  // relative to dist/, forward slashes
+  const char* tag;   // tells its bytes from any other's (32 hex digits of their SHA-256)
   size_t offset;     // of its zstd frame in the blob
   size_t packed_size;
   size_t size;  // decompressed

@@ -326,16 +326,25 @@ int run_serve(const ServeOptions& options, int argc, char** argv) {
 
   // Last: routes are tried in order and this one takes every other GET.
   // Each file goes out in the form compressed at build time that the browser takes, as stored: a
-  // content provider, unlike a body, is never compressed again by the server.
+  // content provider, unlike a body, is never compressed again by the server. A file named after its content
+  // is kept by the browser for good; the others carry an entity tag, and a browser holding the same bytes gets
+  // "not modified", so a later page of the same host downloads nothing again.
   server->Get(R"(/.*)", [](const httplib::Request& req, httplib::Response& res) {
     const Asset* asset = find_asset(req.path);
     if (!asset) return refuse(res, 404, "not found");
     res.set_header("Content-Security-Policy", std::string(content_security_policy()));
     res.set_header("X-Content-Type-Options", "nosniff");
     res.set_header("Referrer-Policy", "no-referrer");
-    res.set_header("Cache-Control", "no-cache");
+    res.set_header("Cache-Control", std::string(cache_control(*asset)));
     res.set_header("Vary", "Accept-Encoding");
     const ContentCoding coding = choose_coding(req.get_header_value("Accept-Encoding"), *asset);
+    const std::string etag = entity_tag(*asset, coding);
+    res.set_header("ETag", etag);
+    // the browser holds these very bytes: nothing is sent again
+    if (none_match_names(req.get_header_value("If-None-Match"), etag)) {
+      res.status = 304;
+      return;
+    }
     if (coding != ContentCoding::Identity) res.set_header("Content-Encoding", std::string(coding_name(coding)));
     const std::string_view bytes = coded_bytes(*asset, coding);
     if (bytes.empty()) return res.set_content("", std::string(asset->mime).c_str());

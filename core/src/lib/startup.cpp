@@ -1,6 +1,8 @@
-// Start-up lines, splash progress, app_ready and the fallback that reveals the main window.
+// Start-up lines, splash progress, app_ready, the one warm-up of a host and the fallback that reveals the main
+// window.
 #include "startup.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -50,6 +52,20 @@ void app_ready(HostApp& app) {
     app.window_focus("main");
   }
   if (app.window_exists("splash")) app.window_close("splash");
+}
+
+namespace {
+
+// Whether a page of this host was given the warm-up.
+struct WarmUpClaim {
+  std::atomic<bool> taken{false};
+};
+
+}  // namespace
+
+bool claim_warm_up(HostApp& app) {
+  app.managed().manage<WarmUpClaim>();
+  return !app.managed().state<WarmUpClaim>()->taken.exchange(true);
 }
 
 void reveal_main_fallback(HostApp& app) {

@@ -25,6 +25,10 @@ std::string splash_script(std::string_view text, double pct);
 void splash_status(HostApp& app, std::string_view text, double pct);
 void app_ready(HostApp& app);
 
+// The kernel's warm-up after start-up runs once per host: true for the first page that asks (it runs the
+// warm-up), false for every later one (a reload, a second page), and for two pages asking at once for one of them.
+bool claim_warm_up(HostApp& app);
+
 // Shows "main" without focus if it is still hidden and closes "splash" if it is still there.
 void reveal_main_fallback(HostApp& app);
 

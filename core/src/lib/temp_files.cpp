@@ -78,9 +78,9 @@ bool carries_mark(int fd, const fs::path& path) {
 
 enum class Holder { Nobody, Someone, Unknown };
 
-// Removes the plain file `path` when it carries the temporary mark and `remove(holder, age)` says so, holding its
-// lock meanwhile so that no save can start writing it in between. A file that cannot be opened or locked has an
-// unknown holder.
+// Removes the plain file `path` when it is this user's, carries the temporary mark and `remove(holder, age)` says so,
+// holding its lock meanwhile so that no save can start writing it in between. A file that cannot be opened or locked
+// has an unknown holder.
 void remove_when(const fs::path& path, const std::function<bool(Holder, std::chrono::nanoseconds)>& remove) {
   struct stat st {};
   Holder holder = Holder::Unknown;
@@ -97,7 +97,9 @@ void remove_when(const fs::path& path, const std::function<bool(Holder, std::chr
   } else if (errno != EACCES || ::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
     return;
   }
-  if (!carries_mark(fd, path)) {
+  // Another user's leftover is theirs to clear away: their program may yet come back for it, and what this user may
+  // remove in a shared folder is no proof of what they left.
+  if (st.st_uid != ::geteuid() || !carries_mark(fd, path)) {
     if (fd >= 0) ::close(fd);
     return;
   }
@@ -350,8 +352,11 @@ void remove_abandoned_temporaries(const TempNames& names) {
 }
 
 void adopt_if_temporary(const std::string& path) {
-  if (!is_temporary_name(fs::path(path).filename().string())) return;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  // Read through a symbolic link, the file shown is the one the links end at, and that one's name tells.
+  int err = 0;
+  const std::string file = save_target(path, err);
+  if (file.empty() || !is_temporary_name(fs::path(file).filename().string())) return;
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return;
   // A read-only file keeps its mark against anyone's removal: a leftover of a save of a read-only part, or one the
   // user made read-only. Its owner lifts that for the moment it takes, else a sweep would take the file a tab shows.

@@ -108,10 +108,10 @@ bool rename_without_replacing(const std::string& from, const std::string& to, Re
 // put in its place meanwhile.
 void unlink_if_still(const std::string& path, const struct stat& was);
 
-// The sweeps remove only what this program can prove it made: a file of the temporary shape that still carries
-// the mark its writer gave it while writing (an extended attribute, which a finished file loses before it leaves its
-// temporary name), and that no running save or export holds. A user's own file of that shape carries no mark (a
-// copy, a download, a file another program wrote) and stays, whatever its age.
+// The sweeps remove only what this program can prove it made: a file of this user's, of the temporary shape, that still
+// carries the mark its writer gave it while writing (an extended attribute, which a finished file loses before it
+// leaves its temporary name), and that no running save or export holds. A user's own file of that shape carries no mark
+// (a copy, a download, a file another program wrote) and stays, whatever its age.
 
 // Removes the target's temporary files that no running save or export holds.
 void remove_abandoned_temporaries(const TempNames& names);

@@ -233,8 +233,8 @@ class UnknownPlane : public Geom_Plane {
   DEFINE_STANDARD_RTTI_INLINE(UnknownPlane, Geom_Plane)
 };
 
-// A 20 mm box whose faces lie on such planes.
-ShapeHandle box_on_unknown_planes() {
+// A 20 mm box whose top face (z = 10) lies on such a plane; the others are plain planes.
+ShapeHandle box_with_unknown_top() {
   const TopoDS_Shape made = BRepPrimAPI_MakeBox(gp_Pnt(-10, -10, -10), 20, 20, 20).Shape();
   Handle(BRepTools_ReShape) reshape = new BRepTools_ReShape;
   BRep_Builder builder;
@@ -242,6 +242,7 @@ ShapeHandle box_on_unknown_planes() {
     const TopoDS_Face& face = TopoDS::Face(ex.Current());
     TopLoc_Location loc;
     const Handle(Geom_Plane) plane = Handle(Geom_Plane)::DownCast(BRep_Tool::Surface(face, loc));
+    if (plane->Location().Z() < 9.5) continue;
     TopoDS_Face copy = TopoDS::Face(face.EmptyCopied());
     for (TopoDS_Iterator wire(face); wire.More(); wire.Next()) builder.Add(copy, wire.Value());
     builder.UpdateFace(copy, new UnknownPlane(plane->Position()), loc, BRep_Tool::Tolerance(face));
@@ -253,14 +254,15 @@ ShapeHandle box_on_unknown_planes() {
 // The intersector gave up on faces it could not intersect and the boolean reported success with the body as
 // it was: a hole cut straight through a body that the view and the exported file showed without it.
 TEST_F(KernelTest, CutWhoseFacesCouldNotBeIntersectedLeftTheBodyWhole) {
-  ShapeHandle body = box_on_unknown_planes();
+  ShapeHandle body = box_with_unknown_top();
   ASSERT_NEAR(volume(body), 8000, 1e-6);
-  ShapeHandle tool = take(make_cylinder({0, 0, -20}, {0, 0, 1}, 3, 40));
+  // a blind hole down from above: the top face is the only one it crosses
+  ShapeHandle tool = take(make_cylinder({0, 0, 0}, {0, 0, 1}, 3, 20));
   const int cut = occt_boolean(body.raw(), tool.raw(), 1);
   if (cut != 0) {
     ShapeHandle r = ShapeHandle(static_cast<std::uint32_t>(cut));
     // a kernel that can intersect such faces must have cut the hole
-    EXPECT_NEAR(volume(r), 8000 - 180 * std::numbers::pi, 1e-3);
+    EXPECT_NEAR(volume(r), 8000 - 90 * std::numbers::pi, 1e-3);
   } else {
     EXPECT_EQ(error_text(), "cut failed: two faces could not be intersected");
   }

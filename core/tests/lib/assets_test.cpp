@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "assets.h"
+#include "embed/asset_names.h"
 #include "embed/page_pins.h"
 
 namespace korvel {
@@ -195,6 +197,79 @@ TEST(Assets, CodingFollowsAcceptEncodingAndWhatTheFileHas) {
   EXPECT_EQ(coding_name(ContentCoding::Brotli), "br");
   EXPECT_EQ(coding_name(ContentCoding::Gzip), "gzip");
   EXPECT_EQ(coding_name(ContentCoding::Identity), "");
+}
+
+// A name that carries its content's hash never gets other bytes: only such a name may be kept for good.
+TEST(AssetCaching, OnlyTheBuildsHashedNamesAreKeptForGood) {
+  const std::pair<const char*, bool> cases[] = {
+      {"assets/main-BEuRumei.js", true},
+      {"assets/style-BUGkWGOy.css", true},
+      {"assets/meshopt_simplifier-Dse_3SQi.js", true},
+      {"assets/tracer-Ws-r3LnY.js", true},
+      {"assets/main.js", false},
+      {"assets/main-BEuRume.js", false},
+      {"assets/main-BEuRumei0.js", false},
+      {"assets/main_BEuRumei.js", false},
+      {"assets/main-BEu.umei.js", false},
+      {"assets/-BEuRumei.", false},
+      {"assets/sub/main-BEuRumei.js", false},
+      {"index.html", false},
+      {"splash.jpg", false},
+      {"fonts/DejaVuSans.ttf", false},
+      {"tips/main-BEuRumei.jpg", false},
+      {"assetsx/main-BEuRumei.js", false},
+  };
+  for (const auto& [path, hashed] : cases) {
+    EXPECT_EQ(names_its_content(path), hashed) << path;
+    const Asset a{path, "text/plain", "x", "", "", "0123456789abcdef0123456789abcdef"};
+    EXPECT_EQ(cache_control(a), hashed ? "public, max-age=31536000, immutable" : "no-cache") << path;
+  }
+}
+
+// Every file of the build's hashed folder names its content, and every file's tag tells its bytes apart.
+TEST(AssetCaching, EveryEmbeddedFileCarriesATagOfItsBytes) {
+  std::map<std::string_view, std::string_view> by_tag;
+  for (std::string_view path : asset_paths()) {
+    const Asset* a = find_asset(path);
+    ASSERT_NE(a, nullptr) << path;
+    if (in_hashed_folder(path)) EXPECT_TRUE(names_its_content(path)) << path;
+    EXPECT_EQ(a->tag.size(), 32u) << path;
+    EXPECT_EQ(a->tag.find_first_not_of("0123456789abcdef"), std::string_view::npos) << path;
+    auto [at, fresh] = by_tag.emplace(a->tag, a->data);
+    // two files may be the same bytes (two pictures alike); other bytes never share a tag
+    if (!fresh) EXPECT_EQ(at->second, a->data) << path;
+  }
+}
+
+TEST(AssetCaching, EachCodingHasATagOfItsOwnAndAMatchingRequestIsNotModified) {
+  const Asset a{"index.html", "text/html", "plain", "b", "g", "0123456789abcdef0123456789abcdef"};
+  const std::string plain = entity_tag(a, ContentCoding::Identity);
+  const std::string br = entity_tag(a, ContentCoding::Brotli);
+  const std::string gz = entity_tag(a, ContentCoding::Gzip);
+  EXPECT_EQ(plain, "\"0123456789abcdef0123456789abcdef\"");
+  EXPECT_EQ(br, "\"0123456789abcdef0123456789abcdef-br\"");
+  EXPECT_EQ(gz, "\"0123456789abcdef0123456789abcdef-gzip\"");
+  const struct {
+    std::string if_none_match;
+    bool not_modified;
+  } cases[] = {
+      {"", false},
+      {br, true},
+      {"W/" + br, true},
+      {plain, false},
+      {gz, false},
+      {"*", true},
+      {" * ", true},
+      {"\"other\", " + br, true},
+      {"\"other\",W/" + br + " , \"x\"", true},
+      {"\"other\", " + plain, false},
+      {br.substr(0, br.size() - 1), false},
+      {br.substr(1), false},
+      {br + "x", false},
+      {",,", false},
+      {"\"\"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(none_match_names(c.if_none_match, br), c.not_modified) << c.if_none_match;
 }
 
 }  // namespace

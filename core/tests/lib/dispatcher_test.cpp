@@ -151,6 +151,7 @@ TEST(Dispatcher, InPlaceCommandsAnswerOnTheCallingThreadTasksOnAnother) {
   const auto caller = std::this_thread::get_id();
   for (const auto& [name, args] : std::vector<std::pair<const char*, std::string>>{
            {"app_ready", "{}"},
+           {"claim_warm_up", "{}"},
            {"splash_status", R"({"text":"Ready","pct":100})"},
            {"save_base64", R"({"path":"/nonexistent/a.png","data":"QQ"})"}}) {
     std::optional<std::thread::id> answered_on;

@@ -420,18 +420,39 @@ TEST_F(FileCommands, AKilledSavesTemporaryIsRemovedByTheNextSaveOfThatFile) {
   EXPECT_FALSE(fs::exists(stale_text)) << "a save of the same extension left a stale temporary file";
 }
 
+// A killed save of another user leaves a marked temporary in a folder both write to: it is theirs, and no save of
+// this user's takes it, of the same file or stale.
+TEST_F(FileCommands, AnotherUsersLeftoverStaysThroughThisUsersSaves) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  const std::string own = testing::killed_writers_temporary(p("a.korvel"), "half a file");
+  const std::string stale = testing::killed_writers_temporary(p("c.korvel"), "half another", std::chrono::hours(1));
+  for (const auto* left : {&own, &stale}) {
+    ASSERT_FALSE(left->empty());
+    ASSERT_EQ(::chown(left->c_str(), 4242, 4242), 0);
+  }
+  ASSERT_TRUE(save_text(p("a.korvel"), "{}").ok());
+  EXPECT_EQ(read(own), "half a file");
+  EXPECT_EQ(read(stale), "half another");
+}
+
 // A leftover of a killed save, opened as a document to see what it holds, is the user's from then on: the sweeps
-// of later saves in the folder leave it, however old, while a tab shows it as saved.
+// of later saves in the folder leave it, however old, while a tab shows it as saved. Opened through a symbolic link
+// of another name too: the tab shows the leftover all the same.
 TEST_F(FileCommands, ALeftoverOpenedAsADocumentIsNeverSwept) {
-  for (const bool as_text : {true, false}) {
-    SCOPED_TRACE(as_text ? "read as text" : "read as bytes");
-    const std::string left = testing::killed_writers_temporary(p("a.korvel"), "{}", std::chrono::hours(1));
-    ASSERT_FALSE(left.empty());
-    ASSERT_TRUE(as_text ? load_text(left).ok() : load_bytes(left).ok());
-    ASSERT_TRUE(save_text(p("a.korvel"), "{}").ok());
-    ASSERT_TRUE(save_text(p("b.korvel"), "{}").ok());
-    EXPECT_TRUE(fs::exists(left));
-    fs::remove(left);
+  for (const bool through_link : {false, true}) {
+    for (const bool as_text : {true, false}) {
+      SCOPED_TRACE(std::string(as_text ? "read as text" : "read as bytes") + (through_link ? " through a link" : ""));
+      const std::string left = testing::killed_writers_temporary(p("a.korvel"), "{}", std::chrono::hours(1));
+      ASSERT_FALSE(left.empty());
+      const std::string opened = through_link ? p("shown.korvel") : left;
+      if (through_link) fs::create_symlink(fs::path(left).filename(), opened);
+      ASSERT_TRUE(as_text ? load_text(opened).ok() : load_bytes(opened).ok());
+      ASSERT_TRUE(save_text(p("a.korvel"), "{}").ok());
+      ASSERT_TRUE(save_text(p("b.korvel"), "{}").ok());
+      EXPECT_TRUE(fs::exists(left));
+      fs::remove(left);
+      if (through_link) fs::remove(opened);
+    }
   }
 }
 

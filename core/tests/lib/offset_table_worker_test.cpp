@@ -287,33 +287,65 @@ Reply rebuild_in(KernelWorker& worker, const std::string& doc) {
   return testing::call_worker(worker, "rebuild", R"({"doc":)" + json_quote(doc) + "}");
 }
 
-struct Tally {
-  int built = 0, refused = 0, refused_sound = 0, cases = 0;
-  int analytic = 0, analytic_refused_sound = 0;
-  std::vector<std::string> listed, unlike_export;
-};
+constexpr int kCases = 20;
+// Creased cages from a seed of their own, so that the cases above stay what they were.
+constexpr int kCreased = 3;
 
-void run_case(const TableCase& c, KernelWorker& warm, Tally& tally) {
-  SCOPED_TRACE(c.label);
-  ++tally.cases;
-  if (!c.freeform) ++tally.analytic;
+// The table's cases in the order their generators give them: case n is the same whichever process runs it.
+const std::vector<TableCase>& table() {
+  static const std::vector<TableCase> cases = [] {
+    std::vector<TableCase> all;
+    TableGenerator gen(83);
+    for (int n = 0; n < kCases; ++n) all.push_back(gen.next(n));
+    TableGenerator creased(830);
+    for (int n = 0; n < kCreased; ++n) all.push_back(creased.creased(n));
+    return all;
+  }();
+  return cases;
+}
+
+// The document of a case: its body's features and the feature under test on the face nearest its probe.
+void case_text(const TableCase& c, std::string& text, TopoDS_Shape& body, TopoDS_Face& face) {
   auto before = document_from_json(features_doc(c.body));
   ASSERT_TRUE(before.ok()) << before.error();
   const RebuildOutput made = rebuild_document(*before);
   for (const FeatureStatus& s : made.features) ASSERT_TRUE(s.ok) << s.id << ": " << s.error.value_or("");
   ASSERT_EQ(made.bodies.size(), 1u);
-  TopoDS_Shape body;
   ASSERT_TRUE(kernel::registry_get(made.bodies[0].raw(), body));
-  TopoDS_Face face;
   const auto at = nearest_point(body, c.probe, face);
   ASSERT_TRUE(at.has_value());
-
   std::vector<std::string> features = c.body;
   features.push_back(feature_of(c, *at));
-  const std::string text = features_doc(features);
+  text = features_doc(features);
+}
+
+// One case a test, so that ctest runs the table's cases side by side; the cases of one process share a warm worker.
+class GeneratedOffsetTable : public ::testing::TestWithParam<int> {
+ protected:
+  static void SetUpTestSuite() {
+    KernelWorkerOptions options;
+    options.time_limit = 60;
+    warm_ = new KernelWorker(options);
+    warm_->start();
+  }
+  static void TearDownTestSuite() {
+    delete warm_;
+    warm_ = nullptr;
+  }
+  static KernelWorker* warm_;
+};
+KernelWorker* GeneratedOffsetTable::warm_ = nullptr;
+
+TEST_P(GeneratedOffsetTable, IsOneSoundBodyInEveryWorkerMeasuredAsExportedOrRefused) {
+  const TableCase& c = table().at(static_cast<std::size_t>(GetParam()));
+  SCOPED_TRACE(c.label);
+  std::string text;
+  TopoDS_Shape body;
+  TopoDS_Face face;
+  ASSERT_NO_FATAL_FAILURE(case_text(c, text, body, face));
 
   // Warm, from the warm worker's cache, fresh, and here: one answer.
-  const Reply first = rebuild_in(warm, text), cached = rebuild_in(warm, text);
+  const Reply first = rebuild_in(*warm_, text), cached = rebuild_in(*warm_, text);
   ASSERT_EQ(first.kind, Reply::Kind::Bytes) << first.body;
   KernelWorker fresh_worker(KernelWorkerOptions{});
   const Reply fresh = rebuild_in(fresh_worker, text);
@@ -329,20 +361,24 @@ void run_case(const TableCase& c, KernelWorker& warm, Tally& tally) {
   const FeatureStatus& status = out.features.back();
   const std::optional<Plain> plain = plain_construction(c, body, face);
   if (!status.ok) {
-    ++tally.refused;
     const std::string error = status.error.value_or("");
     EXPECT_NE(error.find(" failed"), std::string::npos) << error;
     EXPECT_EQ(error.find("OCCT"), std::string::npos) << error;
     if (plain && !plain->runs_through_itself && plain->exports_as_measured) {
-      ++tally.refused_sound;
-      if (!c.freeform) ++tally.analytic_refused_sound;
-      tally.listed.push_back(c.label + ": " + error + " (plain construction: " + std::to_string(plain->volume) + ")");
+      // An analytic part is never refused where a sound body exists. Freeform shells with a wall past a face's
+      // radius of curvature are refused at once, where the plain face by face construction still gives a solid
+      // its checks pass; those refusals are listed, not held to a rate yet.
+      if (!c.freeform)
+        ADD_FAILURE() << "refused where a sound body exists: " << error << " (plain construction: " << plain->volume
+                      << ")";
+      else
+        std::printf("  refused: %s: %s (plain construction: %f)\n", c.label.c_str(), error.c_str(), plain->volume);
     } else if (plain && !plain->runs_through_itself) {
-      tally.unlike_export.push_back(c.label + ": " + error);
+      std::printf("  refused, the plain construction exports unlike its measures: %s: %s\n", c.label.c_str(),
+                  error.c_str());
     }
     return;
   }
-  ++tally.built;
   // A thickening adds its body; a shell or an offset replaces the one it works on.
   const std::size_t i = out.bodies.size() - 1;
   ASSERT_EQ(out.bodies.size(), c.op == Op::thicken ? 2u : 1u);
@@ -363,30 +399,23 @@ void run_case(const TableCase& c, KernelWorker& warm, Tally& tally) {
   if (!c.freeform) EXPECT_NEAR(v, plain->volume, 1e-6 * v) << "the plain construction's volume by its properties";
 }
 
-TEST(GeneratedOffsetTable, EveryCaseIsOneSoundBodyInEveryWorkerMeasuredAsExportedOrRefused) {
-  TableGenerator gen(83);
-  constexpr int kCases = 20;
-  KernelWorkerOptions options;
-  options.time_limit = 60;
-  KernelWorker warm(options);
-  warm.start();
-  Tally tally;
-  for (int n = 0; n < kCases; ++n) run_case(gen.next(n), warm, tally);
-  // Creased cages from a seed of their own, so that the cases above stay what they were.
-  constexpr int kCreased = 3;
-  TableGenerator creased(830);
-  for (int n = 0; n < kCreased; ++n) run_case(creased.creased(n), warm, tally);
-  std::printf("offset table: %d cases, %d built, %d refused, %d of them where the plain construction is sound\n",
-              tally.cases, tally.built, tally.refused, tally.refused_sound);
-  for (const std::string& l : tally.listed) std::printf("  refused: %s\n", l.c_str());
-  for (const std::string& l : tally.unlike_export)
-    std::printf("  refused, the plain construction exports unlike its measures: %s\n", l.c_str());
-  EXPECT_EQ(tally.cases, kCases + kCreased);
-  // Freeform shells with a wall past a face's radius of curvature are refused at once, where the plain face by face
-  // construction still gives a solid its checks pass; those refusals are listed above, not held to the rate yet.
-  EXPECT_LT(tally.analytic_refused_sound * 20, tally.analytic) << "refused where a sound body exists";
-  // The table proves nothing if every case falls to one side.
-  EXPECT_GT(tally.built, (kCases + kCreased) / 3);
+INSTANTIATE_TEST_SUITE_P(Seeded, GeneratedOffsetTable, ::testing::Range(0, kCases + kCreased));
+
+// The table proves nothing if every case falls to one side: more than a third of its cases build.
+TEST(GeneratedOffsetTableSides, MoreThanAThirdOfTheCasesBuild) {
+  int built = 0;
+  for (const TableCase& c : table()) {
+    SCOPED_TRACE(c.label);
+    std::string text;
+    TopoDS_Shape body;
+    TopoDS_Face face;
+    ASSERT_NO_FATAL_FAILURE(case_text(c, text, body, face));
+    auto doc = document_from_json(text);
+    ASSERT_TRUE(doc.ok());
+    if (rebuild_document(*doc).features.back().ok) ++built;
+  }
+  std::printf("offset table: %d cases, %d built\n", kCases + kCreased, built);
+  EXPECT_GT(built, (kCases + kCreased) / 3);
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 // Start-up lines, the splash script, app_ready and the fallback that reveals the main window.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "fake_host.h"
 #include "json.h"
 #include "startup.h"
@@ -89,6 +93,24 @@ TEST(AppReady, ShowsAndFocusesMainAgainWithoutSplash) {
   app_ready(app);
   ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(app.log(), (std::vector<std::string>{"show main", "focus main"}));
+}
+
+// The first page of a host warms the kernel; a reload or a second page finds it warm, also when pages ask at once.
+TEST(WarmUpClaim, OnePageOfAHostIsGivenTheWarmUp) {
+  FakeHost app;
+  EXPECT_TRUE(claim_warm_up(app));
+  EXPECT_FALSE(claim_warm_up(app));
+  EXPECT_FALSE(claim_warm_up(app));
+  // another host (another run) warms its own kernel
+  FakeHost next;
+  EXPECT_TRUE(claim_warm_up(next));
+
+  FakeHost busy;
+  std::atomic<int> given{0};
+  std::vector<std::thread> pages;
+  for (int i = 0; i < 8; ++i) pages.emplace_back([&] { given += claim_warm_up(busy) ? 1 : 0; });
+  for (auto& t : pages) t.join();
+  EXPECT_EQ(given.load(), 1);
 }
 
 TEST(Fallback, RevealsHiddenMainWithoutFocusAndClosesSplash) {

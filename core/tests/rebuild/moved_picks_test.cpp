@@ -328,9 +328,14 @@ TEST_P(SplitByAnEarlierFeature, KeepsThePieceUnderItsPointOrFailsLoudly) {
   ASSERT_EQ(error_of(fresh, "x"), "");
   expect_close(out.infos[0].volume, fresh.infos[0].volume, "volume", 1e-9);
   expect_close(out.infos[0].area, fresh.infos[0].area, "area", 1e-9);
+  // Noted by the piece's own name, as a fresh pick on it is: the name it was stored with is both pieces' now.
   const FeatureStatus* s = status_of(out, "x");
-  ASSERT_TRUE(s->picks && s->picks->size() == 1);
-  EXPECT_EQ(s->picks->front().name, name);
+  const FeatureStatus* f = status_of(fresh, "x");
+  ASSERT_TRUE(s->picks && s->picks->size() == 1 && f->picks && f->picks->size() == 1);
+  EXPECT_EQ(s->picks->front().name, f->picks->front().name);
+  EXPECT_TRUE(s->picks->front().name.starts_with(name + "[") ||
+              s->picks->front().name.starts_with(name.substr(0, name.size() - 1) + "["))
+      << s->picks->front().name << " is no piece of " << name;
 }
 
 // The front top edge along x at y 0, z 10, cut through by a notch from x 30 to 50 (10 deep along y, through the

@@ -574,7 +574,7 @@ TEST(SnapHolePositions, NearPointsStayFarOnesMoveOntoTheFacingFace) {
     ASSERT_EQ(out.bodies.size(), 1u);
     const double distance = reference_search_distance(out.bodies);
     const auto moved =
-        snap_hole_positions({{5, 5, 10.3}, {5, 5, 13}, {5, 5, 40}, {2, 3, 10}}, {}, out.bodies[0], {0, 0, 1}, distance);
+        snap_hole_positions({{5, 5, 10.3}, {5, 5, 13}, {5, 5, 40}, {2, 3, 10}}, {}, out.bodies, 0, {0, 0, 1}, distance);
     ASSERT_TRUE(moved.ok()) << moved.error();
     std::vector<Vec3> snapped;
     for (const PickPlace& at : *moved) snapped.push_back(at.p);

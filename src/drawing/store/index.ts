@@ -56,6 +56,23 @@ export {
 // ---- sheets ---------------------------------------------------------------------------------------
 
 /** The sheet's projection, else the default for new sheets. */
+/**
+ * The sheets as a part saved under another name has them: a title or part number that still reads the old name takes
+ * the new one, one the user wrote stays. The same list when none reads the old name.
+ * Mended: the title block kept the part's name from when the drawing was made.
+ */
+export function renamedSheets(sheets: DrawingSheet[], from: string, to: string): DrawingSheet[] {
+  const renamed = (t: string) => (t === from ? to : t);
+  let changed = false;
+  const out = sheets.map((sheet) => {
+    const title = { ...sheet.title, title: renamed(sheet.title.title), partNo: renamed(sheet.title.partNo) };
+    if (title.title === sheet.title.title && title.partNo === sheet.title.partNo) return sheet;
+    changed = true;
+    return { ...sheet, title };
+  });
+  return changed ? out : sheets;
+}
+
 export function projectionOf(sheet: DrawingSheet | undefined): Projection {
   return sheet?.projection ?? get().projection;
 }
@@ -313,22 +330,11 @@ export const drawingActions = {
   },
 
   /**
-   * The title blocks after the part was saved under another name: a title or part number that still reads the old
-   * name takes the new one, one the user wrote stays. It follows the model and is no step of the drawing's history.
-   * Mended: the title block kept the part's name from when the drawing was made.
+   * The sheets with the names a save under another name wrote for them (`renamedSheets`), once that save landed. It
+   * follows the model and is no step of the drawing's history; what holds as saved is for `heldAsSaved` to say.
    */
-  followPartName(from: string, to: string): void {
-    const renamed = (t: string) => (t === from ? to : t);
-    let changed = false;
-    const sheets = get().sheets.map((sheet) => {
-      const title = { ...sheet.title, title: renamed(sheet.title.title), partNo: renamed(sheet.title.partNo) };
-      if (title.title === sheet.title.title && title.partNo === sheet.title.partNo) return sheet;
-      changed = true;
-      return { ...sheet, title };
-    });
-    if (!changed) return;
-    set({ sheets });
-    part().setSideSaved('drawings', false);
+  takeRenamed(sheets: DrawingSheet[]): void {
+    if (sheets !== get().sheets) set({ sheets });
   },
 
   /** Moves a note; a drag marks its changes with one burst key first, so the drag is one step. */

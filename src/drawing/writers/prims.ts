@@ -44,12 +44,17 @@ export type Prim = PolylinePrim | TextPrim;
 /** A box [x0, y0, x1, y1] on the sheet (mm, y downwards). */
 export type Box = [number, number, number, number];
 
+/** How wide the widest writer sets `text` at the height `s` (mm). */
+export function textWidth(text: string, s: number): number {
+  return [...text].length * s * 1.35 * 0.52;
+}
+
 /**
  * Where a text lies on the sheet, as wide as the widest writer sets it (the PDF's font is a third larger than the
  * screen's, each character a little over half its size wide), from its cap height to its descenders.
  */
 export function textBox(t: Pick<TextPrim, 'x' | 'y' | 's' | 'text' | 'anchor'>): Box {
-  const w = [...t.text].length * t.s * 1.35 * 0.52;
+  const w = textWidth(t.text, t.s);
   const x0 = t.anchor === 'middle' ? t.x - w / 2 : t.anchor === 'end' ? t.x - w : t.x;
   return [x0, t.y - t.s, x0 + w, t.y + 0.3 * t.s];
 }

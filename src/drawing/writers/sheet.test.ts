@@ -85,6 +85,39 @@ describe('buildSheet', () => {
     expect(textOf(buildSheet(sheet, {}), 'Untitled')).toBeDefined();
   });
 
+  it('sets a long title and long cell values smaller, then cut short, never into the company or the next cell', () => {
+    const sheet = empty();
+    const long = 'Bracket for the left rear wheel arch of the prototype, revision seven';
+    const partNo = 'BRK-4471-LEFT-REAR-WHEEL-ARCH-REV7';
+    sheet.title = { ...sheet.title, title: `${long}, as saved by the workshop`, partNo, material: long };
+    const prims = buildSheet(sheet, {});
+    const title = texts(prims).filter((t) => t.layer === 'TITLE');
+    // the title block of an A3 sheet runs from x 230 to 410, its cells 60 wide
+    for (const t of title) {
+      const [x0, , x1] = textBox(t);
+      expect(x0, t.text).toBeGreaterThanOrEqual(230);
+      expect(x1, t.text).toBeLessThanOrEqual(410);
+      for (const u of title)
+        if (u !== t) expect(overlaps(textBox(t), textBox(u)), `${t.text} on ${u.text}`).toBe(false);
+    }
+    // the part number is set smaller and kept whole, within its cell
+    const number = textOf(prims, partNo)!;
+    expect(number.s).toBeLessThan(3);
+    expect(textBox(number)[2]).toBeLessThanOrEqual(290);
+    // the material and the title, too long for that, are cut short at three fifths of their height
+    const material = title.find((t) => t.x === 292 && t.y === 272.5)!;
+    const top = title.find((t) => t.bold && t.anchor !== 'end')!;
+    for (const [t, whole, s] of [
+      [material, long, 1.8],
+      [top, `${long}, as saved by the workshop`, 3],
+    ] as const) {
+      expect(t.s).toBeCloseTo(s, 9);
+      expect(t.text.endsWith('...')).toBe(true);
+      expect(whole.startsWith(t.text.slice(0, -3))).toBe(true);
+    }
+    expect(textOf(prims, 'Tavisk')).toMatchObject({ s: 3.5, x: 407, anchor: 'end' });
+  });
+
   it.each([
     ['first', 204, 220],
     ['third', 216, 206],

@@ -7,6 +7,7 @@ import { scaleText, sheetSize } from './paper';
 import {
   overlaps,
   textBox,
+  textWidth,
   toSheet,
   viewBox,
   viewCenter,
@@ -134,8 +135,12 @@ function frameAndTitle(sheet: DrawingSheet, W: number, H: number, out: Prim[]): 
       ),
     );
   const t = sheet.title;
-  out.push(text(left + 3, top + 8.5, 5, t.title || 'Untitled', 'TITLE', { bold: true }));
-  out.push(text(right - 3, top + 8.5, 3.5, t.company, 'TITLE', { bold: true, anchor: 'end' }));
+  // the company takes at most half the top row, the title the rest
+  const company = fitted(t.company, 3.5, (TITLE_W - 6) / 2);
+  const companyWidth = company.text ? textWidth(company.text, company.s) + 2 : 0;
+  const title = fitted(t.title || 'Untitled', 5, TITLE_W - 6 - companyWidth);
+  out.push(text(left + 3, top + 8.5, title.s, title.text, 'TITLE', { bold: true }));
+  out.push(text(right - 3, top + 8.5, company.s, company.text, 'TITLE', { bold: true, anchor: 'end' }));
   const cells: [string, string][] = [
     ['Part number', t.partNo],
     ['Material', t.material],
@@ -148,8 +153,22 @@ function frameAndTitle(sheet: DrawingSheet, W: number, H: number, out: Prim[]): 
     const x = left + (i % 3) * 60,
       y = top + 12 + Math.floor(i / 3) * 12;
     out.push(text(x + 2, y + 4, 1.8, label.toUpperCase(), 'TITLE'));
-    out.push(text(x + 2, y + 9.5, 3, value, 'TITLE'));
+    const fit = fitted(value, 3, 60 - 4);
+    out.push(text(x + 2, y + 9.5, fit.s, fit.text, 'TITLE'));
   });
+}
+
+/**
+ * A title-block value within `room` mm: a long one (a part saved under a long name) set smaller, down to three fifths
+ * of its height, and beyond that cut short with "...", so that it never runs into the next cell or the company.
+ */
+function fitted(value: string, s: number, room: number): { text: string; s: number } {
+  const width = textWidth(value, s);
+  if (width <= room) return { text: value, s };
+  const h = Math.max(0.6 * s, (s * room) / width);
+  if (textWidth(value, h) <= room + 1e-9) return { text: value, s: h };
+  const keep = Math.max(0, Math.floor(room / textWidth('x', h)) - 3);
+  return { text: `${[...value].slice(0, keep).join('')}...`, s: h };
 }
 
 function circle(c: P2, r: number): P2[] {

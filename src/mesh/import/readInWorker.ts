@@ -3,22 +3,16 @@
 // workers, a worker that fails to load) the same reading runs here.
 import { holeCount, type Mesh, type ShadingOf } from '../ops';
 import type { MeshFileAnswer } from './meshFile.worker';
-// The worker's code travels inside the page's own script: nothing is fetched for it, so no other program at the
-// page's address can hand the page a worker of its own.
-import MeshFileWorker from './meshFile.worker?worker&inline';
 import { readMeshFile } from './read';
+import { workerStarter } from '../../lib/workerCode';
+
+const startMeshFileWorker = workerStarter(() => import('./meshFile.worker?worker&inline'));
 
 /** The file read by a worker; null when no worker could start (nothing of the file was judged). */
-function readThere(name: string, bytes: ArrayBuffer, progress: (done: number) => void): Promise<ReadFile | null> {
-  if (typeof Worker === 'undefined') return Promise.resolve(null);
+async function readThere(name: string, bytes: ArrayBuffer, progress: (done: number) => void): Promise<ReadFile | null> {
+  const worker = await startMeshFileWorker();
+  if (!worker) return null;
   return new Promise((resolve, reject) => {
-    let worker: Worker;
-    try {
-      worker = new MeshFileWorker();
-    } catch {
-      resolve(null);
-      return;
-    }
     const end = () => worker.terminate();
     // once the worker has said it runs, the file is its: a worker that then stops (out of memory) ends the read
     let started = false;

@@ -9,4 +9,4 @@ export { decimate } from './decimate';
 export { planeCut, section, simplify2 } from './cut';
 export { curvesOnward, eigenSymmetric3, fitCylinder, fitPlane, growRegion } from './fit';
 export { toStl } from './stl';
-export { CREASE_DEG, creasedNormals, type ShadedMesh, type ShadingOf } from './normals';
+export { CREASE_DEG, creasedNormals, OFF_THREAD_TRIANGLES, type ShadedMesh, type ShadingOf } from './normals';

@@ -6,6 +6,12 @@ import { vertexTriangles } from './topology';
 /** Where shading splits: neighbouring triangles more than this many degrees apart meet at a crease. */
 export const CREASE_DEG = 30;
 
+/**
+ * From how many triangles a mesh's shading (and its count of holes) is worked out off the page's thread: each
+ * takes the page's thread for seconds on a scan of millions of triangles.
+ */
+export const OFF_THREAD_TRIANGLES = 100_000;
+
 export interface ShadedMesh {
   /** The mesh's positions followed by those of the vertices copied at creases. */
   positions: Float32Array;

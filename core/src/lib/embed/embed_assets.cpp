@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "asset_names.h"
 #include "page_pins.h"
 
 namespace fs = std::filesystem;
@@ -83,6 +84,15 @@ std::vector<std::string> inline_script_hashes(const std::string& html) {
     pos = close;
   }
   return out;
+}
+
+// What tells a file's bytes from any other's: the first 16 bytes of their SHA-256, in hex.
+std::string content_tag(const std::string& data) {
+  unsigned char hash[crypto_hash_sha256_BYTES];
+  crypto_hash_sha256(hash, reinterpret_cast<const unsigned char*>(data.data()), data.size());
+  char hex[33];
+  sodium_bin2hex(hex, sizeof hex, hash, 16);
+  return hex;
 }
 
 // The best brotli form of a file (quality 11: paid once, at build time).
@@ -155,9 +165,19 @@ int main(int argc, char** argv) {
     }
   }
 
+  // A browser keeps a file of the hashed folder for good: its name must change with its bytes.
+  for (const auto& f : files) {
+    const std::string rel = fs::relative(f, dist).generic_string();
+    if (korvel::in_hashed_folder(rel) && !korvel::names_its_content(rel)) {
+      std::cerr << "korvel_embed_assets: " << rel
+                << " is in the hashed folder but its name carries no content hash (\"<name>-<hash>.<ext>\")\n";
+      return 1;
+    }
+  }
+
   // The manifest (names, sizes, times, and the form of the output) decides whether anything changed
   // since the last run.
-  std::string manifest = "table with brotli and gzip forms\n";
+  std::string manifest = "table with brotli and gzip forms and content tags\n";
   for (const auto& f : files) {
     manifest += fs::relative(f, dist).generic_string() + " " + std::to_string(fs::file_size(f)) + " " +
                 std::to_string(fs::last_write_time(f).time_since_epoch().count()) + "\n";
@@ -190,7 +210,8 @@ int main(int argc, char** argv) {
       std::cerr << "korvel_embed_assets: " << rel << ": " << ZSTD_getErrorName(n) << "\n";
       return 1;
     }
-    table << "    {" << c_string(rel) << ", " << blob.size() << "u, " << n << "u, " << data.size() << "u, ";
+    table << "    {" << c_string(rel) << ", " << c_string(content_tag(data)) << ", " << blob.size() << "u, " << n
+          << "u, " << data.size() << "u, ";
     blob.append(packed.data(), n);
     for (const std::string& coded : {brotli(data), gzip(data)}) {
       if (worth_it(coded, data)) {
@@ -213,7 +234,7 @@ int main(int argc, char** argv) {
       << "extern \"C\" const char korvel_assets_blob[];\n\n"
       << "namespace korvel {\n\n"
       << "static const EmbeddedFile kFiles[] = {\n"
-      << table.str() << "    {\"\", 0u, 0u, 0u, 0u, 0u, 0u, 0u},\n};\n\n"
+      << table.str() << "    {\"\", \"\", 0u, 0u, 0u, 0u, 0u, 0u, 0u},\n};\n\n"
       << "std::span<const EmbeddedFile> embedded_files() { return {kFiles, " << files.size() << "u}; }\n"
       << "const char* embedded_blob() { return korvel_assets_blob; }\n"
       << "std::string_view embedded_script_hashes() { return " << c_string([&] {
