@@ -82,10 +82,12 @@ Result<void> thicken_body(const Thicken& f, RebuildState& state) {
 }
 
 // Each picked face of a solid grows its own new body; a surface body is thickened whole, once, whichever of
-// its faces was picked.
+// its faces was picked. The grown bodies join the part only when every pick is resolved: each lies on its face, and
+// a later pick would find it under its point beside the body it meant.
 Result<void> thicken_faces(const Thicken& f, RebuildState& state) {
   if (f.faces.empty()) return fail("select faces to thicken");
   std::set<Index> done;
+  std::vector<ShapeHandle> grown_bodies;
   for (size_t i = 0; i < f.faces.size(); ++i) {
     const SubRef& pick = f.faces[i];
     auto where = picked_body(pick, state.bodies, state.keys);
@@ -93,17 +95,19 @@ Result<void> thicken_faces(const Thicken& f, RebuildState& state) {
     const ShapeHandle& body = state.bodies[static_cast<size_t>(where->index)];
     Result<ShapeHandle> grown = ShapeHandle();
     if (const auto solids = count_solids(body); !solids || *solids != 0) {
-      auto to = resolve_pick(state.bodies, state.keys, SnapKind::Face, stored_pick(pick), PickScope::own_body);
+      auto to = resolve_pick(state.bodies, state.keys, SnapKind::Face, stored_pick(pick));
       if (!to) return std::move(to).take_error();
-      note_pick(state.picks, i, pick, to->at, body, to->where, SnapKind::Face);
-      grown = sound_body(thicken_face(body, to->at.p, f.distance), kThickenFaults);
+      const ShapeHandle& on = state.bodies[static_cast<size_t>(to->where.index)];
+      note_pick(state.picks, i, pick, to->at, on, to->where, SnapKind::Face);
+      grown = sound_body(thicken_face(on, to->at.p, f.distance), kThickenFaults);
     } else {
       if (!done.insert(where->index).second) continue;
       grown = sound_body(thicken_surface(body, f.distance), kThickenFaults);
     }
     if (!grown) return std::move(grown).take_error();
-    state.bodies.push_back(std::move(*grown));
+    grown_bodies.push_back(std::move(*grown));
   }
+  for (ShapeHandle& grown : grown_bodies) state.bodies.push_back(std::move(grown));
   return {};
 }
 

@@ -490,7 +490,11 @@ RefEntry refind_reference(const std::optional<GeoSrc>& ref, const std::vector<Sh
     auto to = resolve_pick(bodies, keys, *kind, pick);
     if (!to && whole_surface && *kind == SnapKind::Face) {
       // A face an earlier feature cut in pieces is still the plane a work feature stands on, when every piece lies
-      // on it: the piece nearest the pick stands for it.
+      // on it: the piece nearest the pick stands for it. Not where the point lies on another face, of any body: the
+      // name and the point say two faces.
+      auto elsewhere = under_point_elsewhere(Part{bodies, keys, PickScope::part}, std::nullopt, *kind, pick.p);
+      if (!elsewhere) return lost(elsewhere.error());
+      if (*elsewhere) return lost(ambiguous_pick_text(*kind));
       if (auto on = picked_place(pick, bodies, keys); on && *on < bodies.size()) {
         auto on_one = named_on_one_surface(bodies[static_cast<size_t>(*on)], *kind, pick.name, pick.p);
         if (!on_one) return lost(on_one.error());

@@ -1549,9 +1549,10 @@ Case unchanged_extrudes(Rng& r) {
 // its top.
 Case unchanged_revolves(Rng& r) {
   const std::vector<Pt> q = rect(5, 0, 20, 10);
-  const auto part = [q](bool reverse, int first, const std::string& ids) {
+  const auto part = [q](bool reverse, int first, const std::string& ids, bool axis_turned = false) {
     std::vector<std::string> geom = polygon_lines(q, ids, first);
-    geom.push_back(R"({"id":"ax","k":"line","a":[0,0],"b":[0,10],"construction":true})");
+    geom.push_back(axis_turned ? R"({"id":"ax","k":"line","a":[0,10],"b":[0,0],"construction":true})"
+                               : R"({"id":"ax","k":"line","a":[0,0],"b":[0,10],"construction":true})");
     return std::vector<std::string>{
         sketch("rs", upright(0), geom, {region(q)}),
         R"({"id":"rv","type":"revolve","sketch":"rs","regions":[0],"axis":"ax","angle":360,"reverse":)" +
@@ -1567,19 +1568,25 @@ Case unchanged_revolves(Rng& r) {
       r, "revolve",
       {{"turned the other way round", [=](bool a) { return part(a, 0, "c"); }, picks, cut},
        {"profile lines listed in another order", [=](bool a) { return part(false, a ? 3 : 0, "c"); }, picks, cut},
-       {"profile drawn anew with new ids", [=](bool a) { return part(false, 0, a ? "n" : "c"); }, picks, cut}});
+       {"profile drawn anew with new ids", [=](bool a) { return part(false, 0, a ? "n" : "c"); }, picks, cut},
+       {"the axis line drawn the other way, turned the other way round", [=](bool a) { return part(a, 0, "c", a); },
+        picks, cut}});
 }
 
 // The square [0, 10] on z = 0 lofted to [2.5, 7.5] on z = 10, both drawn of named lines: the sections listed the
 // other way round, a section's lines listed in another order.
 Case unchanged_lofts(Rng& r) {
-  const auto part = [](bool reversed, int first) {
-    const std::vector<Pt> a = rect(0, 0, 10, 10), b = rect(2.5, 2.5, 7.5, 7.5);
-    const std::string sections =
-        reversed ? R"([{"sketch":"lb"},{"sketch":"la"}])" : R"([{"sketch":"la"},{"sketch":"lb"}])";
-    return std::vector<std::string>{sketch("la", plane(0), polygon_lines(a, "a", first), {region(a)}),
-                                    sketch("lb", plane(10), polygon_lines(b, "b"), {region(b)}),
-                                    R"({"id":"lf","type":"loft","sections":)" + sections + "}"};
+  const auto part = [](bool reversed, int first, bool three = false) {
+    const std::vector<Pt> a = rect(0, 0, 10, 10), b = rect(2.5, 2.5, 7.5, 7.5), m = rect(1.25, 1.25, 8.75, 8.75);
+    const std::string sections = three      ? (reversed ? R"([{"sketch":"lb"},{"sketch":"lm"},{"sketch":"la"}])"
+                                                        : R"([{"sketch":"la"},{"sketch":"lm"},{"sketch":"lb"}])")
+                                 : reversed ? R"([{"sketch":"lb"},{"sketch":"la"}])"
+                                            : R"([{"sketch":"la"},{"sketch":"lb"}])";
+    std::vector<std::string> out{sketch("la", plane(0), polygon_lines(a, "a", first), {region(a)}),
+                                 sketch("lb", plane(10), polygon_lines(b, "b"), {region(b)})};
+    if (three) out.push_back(sketch("lm", plane(5), polygon_lines(m, "m"), {region(m)}));
+    out.push_back(R"({"id":"lf","type":"loft","sections":)" + sections + "}");
+    return out;
   };
   const std::vector<KindPick> picks{{Dress::chamfer, [](double) { return at(5, 0, 0, 1, 0, 0); }},
                                     {Dress::fillet, [](double) { return at(10, 5, 0, 0, 1, 0); }},
@@ -1591,7 +1598,8 @@ Case unchanged_lofts(Rng& r) {
   return unchanged_case(
       r, "loft",
       {{"sections listed the other way round", [=](bool a) { return part(a, 0); }, picks, cut},
-       {"a section's lines listed in another order", [=](bool a) { return part(false, a ? 1 : 0); }, picks, cut}});
+       {"a section's lines listed in another order", [=](bool a) { return part(false, a ? 1 : 0); }, picks, cut},
+       {"three sections listed the other way round", [=](bool a) { return part(a, 0, true); }, picks, cut}});
 }
 
 // A square 4 x 4 of named lines swept along an L path, 30 up and 30 along x: the path's lines listed the other
@@ -1650,10 +1658,11 @@ Case unchanged_stitches(Rng& r) {
 // A pipe 4 across, 1 thick, up 10 and then 10 along x: its path drawn the other way round (the lines listed last
 // first, each drawn from its other end), or listed in another order.
 Case unchanged_pipes(Rng& r) {
-  const auto part = [](bool turned, bool relisted) {
-    std::vector<std::string> path =
-        turned ? std::vector<std::string>{line_geom("along", {10, 10}, {0, 10}), line_geom("up", {0, 10}, {0, 0})}
-               : std::vector<std::string>{line_geom("up", {0, 0}, {0, 10}), line_geom("along", {0, 10}, {10, 10})};
+  const auto part = [](bool turned, bool relisted, const std::string& ids = "") {
+    std::vector<std::string> path = turned ? std::vector<std::string>{line_geom(ids + "along", {10, 10}, {0, 10}),
+                                                                      line_geom(ids + "up", {0, 10}, {0, 0})}
+                                           : std::vector<std::string>{line_geom(ids + "up", {0, 0}, {0, 10}),
+                                                                      line_geom(ids + "along", {0, 10}, {10, 10})};
     if (relisted) std::reverse(path.begin(), path.end());
     return std::vector<std::string>{
         sketch("pp", upright(0), path, {}),
@@ -1668,7 +1677,9 @@ Case unchanged_pipes(Rng& r) {
       r, "pipe",
       {{"path drawn the other way round", [=](bool a) { return part(a, false); }, picks, cut},
        {"path drawn the other way round, listed as before", [=](bool a) { return part(a, a); }, picks, cut},
-       {"path lines listed in another order", [=](bool a) { return part(false, a); }, picks, cut}});
+       {"path lines listed in another order", [=](bool a) { return part(false, a); }, picks, cut},
+       {"path drawn anew the other way round with new ids", [=](bool a) { return part(a, false, a ? "n" : ""); }, picks,
+        cut}});
 }
 
 // A square of named lines about x 10 on the plane y = 0 coiled twice about the z axis: its lines listed in another
