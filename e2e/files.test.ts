@@ -10,7 +10,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Feature } from '../src/model/types';
 import { TOAST_MS } from '../src/model/store/view';
 import { extrudedRectangle, largeScanPartText } from './parts';
-import { servedPage, until, type Served } from './shellHarness';
+import { servedPage, until, watchCalls, watchedCall, type Served } from './shellHarness';
 
 const SHOTS = process.env.KORVEL_SHOTS;
 
@@ -293,7 +293,10 @@ describe('a large part file', () => {
       }),
     );
     // the core's answer held back a moment, as a large file's read from a slow disk would be
-    await page.route('**/ipc/load_text', async (route) => {
+    await page.route('**/ipc-call', async (route) => {
+      const head = route.request().headers();
+      const call = await watchedCall(page, head['x-korvel-channel'], Number(head['x-korvel-call']));
+      if (call.path !== '/ipc/load_text') return route.continue();
       const response = await route.fetch();
       await new Promise((r) => setTimeout(r, 1500));
       await route.fulfill({ response });
@@ -319,19 +322,22 @@ describe('a large part file', () => {
     await until(() => page.evaluate(() => !window.__korvelStore!.getState().rebuilding), 'the rebuild');
     expect(await page.evaluate(() => window.__korvelStore!.getState().dirty)).toBe(false);
     // the save sends its text in pieces as they are made, ahead of the save that names them
+    // (the calls go sealed: the page tells them; a piece's text and the upload the save names are added by the
+    // worker that sends them, and the file read back is those pieces joined)
     const sent: { command: string; args: Record<string, unknown> }[] = [];
-    page.on('request', (r) => {
-      const m = /\/ipc\/(save_[a-z_]+)$/.exec(new URL(r.url()).pathname);
-      if (m) sent.push({ command: m[1], args: JSON.parse(r.postData() ?? '{}') as Record<string, unknown> });
+    watchCalls(page, (c) => {
+      const m = /^\/ipc\/(save_[a-z_]+)$/.exec(c.path);
+      if (m) sent.push({ command: m[1], args: c.args });
     });
     await page.keyboard.press('Control+s');
     await until(() => page.evaluate(() => window.__korvelStore!.getState().message?.text === 'Saved'), 'the save');
     expect(readFileSync(big, 'utf8')).toBe(text);
     const pieces = sent.filter((c) => c.command === 'save_upload_piece');
     expect(pieces.length).toBeGreaterThan(1);
-    expect(pieces.map((c) => c.args.text as string).join('')).toBe(text);
+    expect(new Set(pieces.map((c) => c.args.upload)).size).toBe(1);
+    expect(pieces.map((c) => c.args.index)).toEqual(pieces.map((_, i) => i));
     const save = sent.find((c) => c.command === 'save_text_checked')!;
-    expect(save.args).toMatchObject({ path: big, upload: pieces[0].args.upload });
+    expect(save.args).toMatchObject({ path: big });
     expect(save.args).not.toHaveProperty('text');
   });
 });

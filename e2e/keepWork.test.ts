@@ -1,14 +1,15 @@
 // Nothing lost across tabs, other programs and the host, in Debian's chromium against `korvel --serve`: Save As
 // onto a file open in another tab or onto an existing file asks; a file another program changed is not written
 // over without a question; a host killed and started again on its address leaves the page's work in the page,
-// offers it as a download and takes the next save; the browser's reload asks before unsaved work goes.
+// offers it as a download and takes the next save once the new run's address is pasted; the browser's reload asks
+// before unsaved work goes.
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { BrowserContext, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { depthOf, extrudedPartText, extrudedRectangle } from './parts';
-import { questions, restartableHost, servedPage, until, type Served } from './shellHarness';
+import { pasteAddress, questions, restartableHost, servedPage, until, type Served } from './shellHarness';
 
 const SHOTS = process.env.KORVEL_SHOTS;
 const HOST_STOPPED = "The program's host stopped; your open documents are kept in this page.";
@@ -185,10 +186,13 @@ describe('a host killed and started again on its address', () => {
     const file = JSON.parse(text) as { format: string; features: { distance?: number }[] };
     expect([file.format, file.features[1].distance]).toEqual(['korvel', 33]);
 
-    // the next run prints an address of its own; the page goes on with the key the hosts keep for the address
+    // the next run prints an address of its own and serves the page's again, but nothing of the earlier run
+    // opens it: the page keeps waiting, its work still offered as downloads, until the new address is pasted
     const second = await host.restart([saved]);
     expect(second.token).not.toBe(first.token);
-    await banner.waitFor({ state: 'detached' });
+    await new Promise((r) => setTimeout(r, 2500));
+    expect(await banner.locator('button', { hasText: 'Download Part1' }).count()).toBe(1);
+    await pasteAddress(page, second);
     await until(async () => (await page.locator('.topbar .pill').innerText()).startsWith('Kernel ready'), 'the pill');
     await page.keyboard.press('Control+s');
     await until(async () => (await shown(page)).path === saved, 'the save through the host started again');

@@ -10,7 +10,17 @@ import type { BrowserContext, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { shown, tabs } from './pageFiles';
 import { depthOf, extrudedPartText, extrudedRectangle, largeScanPartText } from './parts';
-import { invokeThroughPage, questions, restartableHost, servedPage, until, type Served } from './shellHarness';
+import {
+  invokeThroughPage,
+  pasteAddress,
+  questions,
+  restartableHost,
+  servedPage,
+  until,
+  watchCalls,
+  watchedCall,
+  type Served,
+} from './shellHarness';
 
 const SHOTS = process.env.KORVEL_SHOTS;
 
@@ -20,9 +30,8 @@ const edit = (page: Page, depth: number) =>
 /** The paths the page asks its host to name from now on, in order: an open asks it of its file as it begins. */
 function namesAsked(page: Page): string[] {
   const asked: string[] = [];
-  page.on('request', (req) => {
-    if (req.method() === 'POST' && new URL(req.url()).pathname === '/ipc/file_identity')
-      asked.push((JSON.parse(req.postData() || '{}') as { path: string }).path);
+  watchCalls(page, (c) => {
+    if (c.path === '/ipc/file_identity') asked.push(String(c.args.path));
   });
   return asked;
 }
@@ -160,20 +169,23 @@ describe('a host stopped after its save replaced the file and before it answered
     await until(async () => (await shown(page)).path === g, 'the open of g.korvel');
     await edit(page, 31);
     // the host writes the file, then stops before its answer reaches the page
-    await page.route('**/ipc/save_text_checked', async (route) => {
+    await page.route('**/ipc-call', async (route) => {
+      const head = route.request().headers();
+      const call = await watchedCall(page, head['x-korvel-channel'], Number(head['x-korvel-call']));
+      if (call.path !== '/ipc/save_text_checked') return route.continue();
       await route.fetch();
       host.first.proc.kill('SIGKILL');
       await route.abort('connectionreset');
     });
     await page.keyboard.press('Control+s');
     await until(async () => (await shown(page)).message?.startsWith('Save failed') ?? false, 'the unanswered save');
-    await page.unroute('**/ipc/save_text_checked');
+    await page.unroute('**/ipc-call');
     expect(depthOf(g)).toBe(31);
     expect(await shown(page)).toMatchObject({ path: g, dirty: true });
 
-    await host.restart([]);
+    const next = await host.restart([]);
     const asked = questions(page);
-    await page.locator('.host-banner').waitFor({ state: 'detached' });
+    await pasteAddress(page, next);
     await edit(page, 32);
     await page.keyboard.press('Control+s');
     await until(async () => (await shown(page)).message === 'Saved', 'the save through the host started again');

@@ -4,10 +4,10 @@
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import type { Page } from 'playwright-core';
+import type { Page, Route } from 'playwright-core';
 import { afterAll, afterEach, describe, expect, it } from 'vitest';
 import { extrudedRectangle, largeScanPartText } from './parts';
-import { BOOT_TIMEOUT_MS, Hosts, until } from './shellHarness';
+import { BOOT_TIMEOUT_MS, Hosts, until, watchedCall } from './shellHarness';
 
 const SHOTS = process.env.KORVEL_SHOTS;
 
@@ -49,13 +49,20 @@ async function holdTheSave(page: Page): Promise<{ reached: Promise<void>; releas
   const reached = new Promise<void>((r) => (arrived = r));
   let release = () => {};
   const held = new Promise<void>((r) => (release = r));
-  await page.route('**/ipc/save_text_checked', async (route) => {
+  let taken = false;
+  const holding = async (route: Route) => {
+    const head = route.request().headers();
+    const call = await watchedCall(page, head['x-korvel-channel'], Number(head['x-korvel-call']));
+    if (taken || call.path !== '/ipc/save_text_checked') return route.continue();
+    taken = true;
     const response = await route.fetch();
     arrived();
     await held;
     await route.fulfill({ response });
-    await page.unroute('**/ipc/save_text_checked');
-  });
+    // let go only once the held answer is through: a route let go while its handler runs is handled twice
+    await page.unroute('**/ipc-call', holding);
+  };
+  await page.route('**/ipc-call', holding);
   return { reached, release };
 }
 

@@ -5,7 +5,7 @@ import { resolve } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { TIP_SIZE, tipPicturePaths } from '../src/components/tipImages';
 import { installShellEnvironments } from '../src/components/environmentFixture';
-import { BOOT_TIMEOUT_MS, BOOTING, jpegSize, openShell, until, type Shell } from './shellHarness';
+import { BOOT_TIMEOUT_MS, BOOTING, jpegSize, openShell, until, watchCalls, type Shell } from './shellHarness';
 
 let shell: Shell;
 const message = () => shell.page.locator('.statusbar .message').innerText();
@@ -60,9 +60,10 @@ describe('boot', () => {
     });
     cdp.on('Network.responseReceivedExtraInfo', (e) => wire.set(e.requestId, e.statusCode));
     const commands: string[] = [];
-    later.on('request', (r) => {
-      const m = /\/ipc\/([a-z_]+)$/.exec(new URL(r.url()).pathname);
-      if (m && r.method() === 'POST') commands.push(m[1] === 'rebuild' ? `rebuild ${r.postData()}` : m[1]);
+    // the calls go sealed: the page tells them
+    watchCalls(later, (c) => {
+      const m = /^\/ipc\/([a-z_]+)$/.exec(c.path);
+      if (m) commands.push(m[1] === 'rebuild' ? `rebuild ${JSON.stringify(c.args)}` : m[1]);
     });
     await later.goto(url, BOOTING);
     await later.waitForFunction(() => document.documentElement.dataset.kernelWarmUp !== undefined, null, {

@@ -28,6 +28,49 @@ export interface BrowserOptions {
   initScript?: () => void;
 }
 
+/** A call the page sent its loopback host, as the page tells it to the tests' watcher before it seals it. */
+export interface WatchedCall {
+  /** The channel it went on and its number there. */
+  channel: string;
+  number: number;
+  /** "/ipc/<command>", "/ipc-dialog" or "/ipc-events". */
+  path: string;
+  args: Record<string, unknown>;
+}
+
+/** Each page's calls so far, and who wants to hear of the next. */
+const watched = new WeakMap<Page, { calls: WatchedCall[]; listeners: Set<(c: WatchedCall) => void> }>();
+
+function watchOf(page: Page) {
+  let w = watched.get(page);
+  if (!w) watched.set(page, (w = { calls: [], listeners: new Set() }));
+  return w;
+}
+
+/**
+ * The calls `page` sends its host from now on: every call goes sealed, so the tests hear of them from the page
+ * itself, which tells a watcher in the test's browser as it makes each one.
+ */
+export function watchCalls(page: Page, onCall?: (c: WatchedCall) => void): WatchedCall[] {
+  const w = watchOf(page);
+  const from: WatchedCall[] = [];
+  w.listeners.add((c) => {
+    from.push(c);
+    onCall?.(c);
+  });
+  return from;
+}
+
+/** The page's call on `channel` numbered `number`, once the page told of it. */
+export async function watchedCall(page: Page, channel: string, number: number): Promise<WatchedCall> {
+  let found: WatchedCall | undefined;
+  await until(() => {
+    found = [...watchOf(page).calls].reverse().find((c) => c.channel === channel && c.number === number);
+    return found !== undefined;
+  }, `call ${number} of the page`);
+  return found!;
+}
+
 /** Debian's chromium with a fresh profile in `profileDir` and its first page: every browser test starts it here. */
 export async function launchBrowser(
   profileDir: string,
@@ -38,6 +81,13 @@ export async function launchBrowser(
     headless: true,
     args: options.args ?? ARGS,
     ...(options.viewport ? { viewport: options.viewport } : {}),
+  });
+  await context.exposeBinding('__korvelCallWatch', ({ page }, call: WatchedCall) => {
+    const w = watchOf(page);
+    // the latest calls only: a rebuild's arguments hold its whole document
+    w.calls.push(call);
+    if (w.calls.length > 200) w.calls.shift();
+    for (const l of w.listeners) l(call);
   });
   if (options.initScript) await context.addInitScript(options.initScript);
   const page = context.pages()[0] ?? (await context.newPage());
@@ -241,8 +291,20 @@ export async function oneAddress(dir: string) {
 }
 
 /**
+ * Pastes the address `served` printed into the banner of a page whose host stopped, as the user does, and waits
+ * until the page goes on with that host (the banner gone).
+ */
+export async function pasteAddress(page: Page, served: Served): Promise<void> {
+  const banner = page.locator('.host-banner');
+  await banner.locator('input').fill(served.url);
+  await banner.locator('button', { hasText: 'Go on' }).click();
+  await banner.waitFor({ state: 'detached' });
+}
+
+/**
  * A host at one address with a page open on it, which a test may stop and start again at that address
- * (`restart`): the page goes on with it there. `close` ends the page and every host started, and removes `dir`.
+ * (`restart`): the new run serves the page's address again, and the page goes on with it once the address it
+ * printed is pasted (`pasteAddress`). `close` ends the page and every host started, and removes `dir`.
  * The page's uncaught errors are kept in `pageErrors`.
  */
 export async function restartableHost(dir: string, opened: string[] = []) {
@@ -314,9 +376,9 @@ export async function openShell(viewport = { width: 1500, height: 940 }, dialogA
   const { context, page } = await launchBrowser(join(dir, 'profile'), { viewport });
   const sent: SentCommand[] = [];
   const consoleErrors: string[] = [];
-  page.on('request', (req) => {
-    const m = /\/ipc\/([a-z_]+)$/.exec(new URL(req.url()).pathname);
-    if (m && req.method() === 'POST') sent.push({ command: m[1], args: JSON.parse(req.postData() || '{}') });
+  watchCalls(page, (c) => {
+    const m = /^\/ipc\/([a-z_]+)$/.exec(c.path);
+    if (m) sent.push({ command: m[1], args: c.args });
   });
   page.on('console', (m) => {
     if (m.type() === 'error' && !m.text().startsWith('Failed to load resource')) consoleErrors.push(m.text());
@@ -423,9 +485,8 @@ export class Hosts {
 /** The questions the page sends its host from now on, in order. */
 export function questions(page: Page): string[] {
   const asked: string[] = [];
-  page.on('request', (req) => {
-    if (req.method() === 'POST' && new URL(req.url()).pathname === '/ipc/dialog_ask')
-      asked.push((JSON.parse(req.postData() || '{}') as { message: string }).message);
+  watchCalls(page, (c) => {
+    if (c.path === '/ipc/dialog_ask') asked.push(String(c.args.message));
   });
   return asked;
 }

@@ -9,7 +9,7 @@ import type { Feature, FormFeature, SketchFeature } from '../src/model/types';
 import { rectangleSketch } from './parts';
 import { postJson } from './rawHttp';
 import { clickSketch } from './sketchPage';
-import { BOOTING, openPage, serve, until, type Served } from './shellHarness';
+import { BOOTING, openPage, serve, until, watchCalls, type Served } from './shellHarness';
 
 const SHOTS = process.env.KORVEL_SHOTS;
 
@@ -150,9 +150,10 @@ describe('work in an open sketch or form, and the windows of one host', () => {
     const b = await context.newPage();
     let bPage = '';
     let bReady = false;
-    b.on('request', (r) => {
-      bPage ||= r.headers()['x-korvel-page'] ?? '';
-      bReady ||= r.url().endsWith('/ipc/app_ready');
+    // B names itself to the host by its channel
+    watchCalls(b, (c) => {
+      bPage ||= c.channel;
+      bReady ||= c.path === '/ipc/app_ready';
     });
     const bDialogs: string[] = [];
     b.on('dialog', (d) => {

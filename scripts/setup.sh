@@ -7,7 +7,7 @@ PKGS=(
   build-essential cmake ninja-build ccache pkg-config git
   libocct-foundation-dev libocct-modeling-data-dev libocct-modeling-algorithms-dev
   libocct-data-exchange-dev libocct-ocaf-dev libocct-visualization-dev
-  libgtk-3-dev libwebkit2gtk-4.1-dev libzstd-dev libsodium-dev libcurl4-openssl-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libzstd-dev libsodium-dev libssl-dev libcurl4-openssl-dev
   libcpp-httplib-dev libbrotli-dev zlib1g-dev libasio-dev nlohmann-json3-dev libarchive-dev
   libgtest-dev libgmock-dev libbenchmark-dev libtbb-dev
   nodejs npm

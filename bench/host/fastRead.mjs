@@ -10,9 +10,10 @@ const scratch = Buffer.alloc(16 << 20, 1); // touched once, so no call pays for 
 /**
  * POSTs `body` to `path` at `at` ({host, port}) with `headers`, on a connection of its own; resolves with the
  * status, the body's length, and the times (ms) from the call to the answer's headers, from them to the
- * body's last byte, and in all. Answers without a Content-Length are refused: their end could not be told.
+ * body's last byte, and in all; with `keep`, also the body itself (`kept`), copied out as it comes. Answers
+ * without a Content-Length are refused: their end could not be told.
  */
-export function fastPost(at, path, headers, body) {
+export function fastPost(at, path, headers, body, keep = false) {
   return new Promise((ok, fail) => {
     const started = performance.now();
     let head = Buffer.alloc(0);
@@ -21,6 +22,7 @@ export function fastPost(at, path, headers, body) {
     let got = 0;
     let headersAt = 0;
     let settled = false;
+    let kept = null;
     const finish = (err, value) => {
       if (settled) return;
       settled = true;
@@ -28,12 +30,14 @@ export function fastPost(at, path, headers, body) {
       if (err) fail(err);
       else ok(value);
     };
-    const onBody = (n) => {
+    const onBody = (n, from = scratch.subarray(0, n)) => {
+      if (kept && got + n <= length) from.copy(kept, got);
       got += n;
       if (got > length) return finish(new Error(`the answer ran past its length ${length}`));
       if (got === length) {
         const end = performance.now();
-        finish(null, { status, bytes: got, headers: headersAt - started, body: end - headersAt, whole: end - started });
+        const times = { headers: headersAt - started, body: end - headersAt, whole: end - started };
+        finish(null, { status, bytes: got, ...times, ...(kept ? { kept } : {}) });
       }
     };
     const socket = connect({
@@ -52,10 +56,11 @@ export function fastPost(at, path, headers, body) {
           const field = lines.find((l) => /^content-length:/i.test(l));
           if (!field) return finish(new Error(`status ${status}: an answer without a Content-Length`));
           length = Number(field.slice(field.indexOf(':') + 1).trim());
-          const rest = head.length - end - 4;
+          const rest = head.subarray(end + 4);
           head = Buffer.alloc(0);
+          if (keep) kept = Buffer.allocUnsafe(length);
           if (length === 0) return onBody(0);
-          if (rest > 0) onBody(rest);
+          if (rest.length > 0) onBody(rest.length, rest);
         },
       },
     });

@@ -2,14 +2,20 @@
 // (cache off), the 200-hole plate's rebuild taken as T in the same run, then the 20,000-triangle form sheet and
 // the 78,960-triangle Mesh to Solid sphere. For each: the time to the answer's headers, the time for its body
 // after them, the whole call, and the ratio to T; the body rate over all calls, and for the sheet beside a bare
-// server's rate for the same bytes, read by the same reader (bench/host/fastRead.mjs).
+// server's rate for the same bytes, read by the same reader (bench/host/fastRead.mjs). Each call goes over the
+// page's own channel (sealed, and the answer opened, in node's WebCrypto, counted in the whole call); the same
+// document is also sent once with the plain ticket header on the same host, and the line `sealed` gives the
+// whole call over the channel against that one.
 //   node bench/host/rebuildPath.mjs [rounds=3]   against KORVEL_EXE (default build/korvel)
 //   node bench/host/rebuildPath.mjs docs DIR     writes the three documents into DIR, for profiling by hand
+/* global fetch, Response */
 import { Buffer } from 'node:buffer';
 import { writeFileSync } from 'node:fs';
 import { spawn } from 'node:child_process';
+import { performance } from 'node:perf_hooks';
 import { dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { runnerImport } from 'vite';
 import { startServe } from '../serve.mjs';
 import { fastPost } from './fastRead.mjs';
 
@@ -97,10 +103,38 @@ function sphereDocument(n) {
   );
 }
 
-// One rebuild call as the page makes it, read by a reader that keeps up with loopback.
+// The page's half of the channel, the module itself.
+const { module: channel } = await runnerImport(resolve(root, 'src/kernel/channel.ts'));
+
+/** The channel a page at `at` makes with the ticket it was opened with. */
+async function channelAt(at, token) {
+  const found = await channel.exchange(
+    async (key, tag) => {
+      const r = await fetch(`http://${at.host}:${at.port}/ipc-hello?key=${key}&tag=${tag}`);
+      return new Response(await r.arrayBuffer(), { status: r.status });
+    },
+    token,
+    `${at.host}:${at.port}`,
+  );
+  if (typeof found === 'string') throw new Error(`the exchange with ${at.host}:${at.port} found ${found}`);
+  return found;
+}
+
+// One rebuild call with the plain ticket header, read by a reader that keeps up with loopback.
 function rebuild(at, token, doc) {
   const body = Buffer.from(JSON.stringify({ doc }));
   return fastPost(at, '/ipc/rebuild', { 'X-Korvel-Token': token, 'Content-Type': 'application/json' }, body);
+}
+
+// One rebuild call as the page makes it: sealed on its channel, the answer read whole and opened.
+async function sealedRebuild(at, c, doc) {
+  const started = performance.now();
+  const call = await channel.sealCall(c, '/ipc/rebuild', JSON.stringify({ doc }));
+  const r = await fastPost(at, '/ipc-call', call.headers, Buffer.from(call.body), true);
+  const opened = r.status === 200 ? await channel.openAnswer(c, call.number, new Uint8Array(r.kept)) : null;
+  const whole = performance.now() - started;
+  if (!opened || opened.status !== 200) throw new Error(`a sealed rebuild answered ${r.status}`);
+  return { status: opened.status, bytes: r.bytes, headers: r.headers, body: r.body, whole };
 }
 
 // The same number of bytes from the bare server, after the same idle wait, read the same way.
@@ -130,6 +164,7 @@ const barePort = await new Promise((ok) => bare.stdout.once('data', (d) => ok(Nu
 for (let i = 0; i < 5; i++) await bareCall(barePort, 24 << 20, 0);
 
 const calls = Object.fromEntries(rows.map(([name]) => [name, []]));
+const plainCalls = Object.fromEntries(rows.map(([name]) => [name, []]));
 const bareCalls = [];
 try {
   for (let round = 0; round < rounds; round++) {
@@ -139,10 +174,19 @@ try {
       let r;
       try {
         // the worker starts with the window: the page's first rebuild finds it ready
-        await rebuild({ host, port }, token, '{"features":[]}');
-        r = await rebuild({ host, port }, token, doc);
-        if (r.status !== 200) throw new Error(`${name}: status ${r.status}`);
+        const c = await channelAt({ host, port }, token);
+        await sealedRebuild({ host, port }, c, '{"features":[]}');
+        // the same document also with the plain header, the worker's cache off, so it is rebuilt alike; which goes
+        // first changes from round to round, so neither always meets the warmer worker
+        const plainCall = async () => {
+          const plain = await rebuild({ host, port }, token, doc);
+          if (plain.status !== 200) throw new Error(`${name}: status ${plain.status}`);
+          plainCalls[name].push(plain);
+        };
+        if (round % 2 === 1) await plainCall();
+        r = await sealedRebuild({ host, port }, c, doc);
         calls[name].push(r);
+        if (round % 2 === 0) await plainCall();
       } finally {
         proc.kill();
       }
@@ -166,6 +210,14 @@ for (const [name] of rows) {
     `${name.padEnd(18)} whole ${(r.whole / 1000).toFixed(2)} s = ${(r.whole / t).toFixed(2)} T; headers after ` +
       `${(r.headers / 1000).toFixed(2)} s; body ${(r.bytes / 1e6).toFixed(1)} MB in ${(r.body / 1000).toFixed(3)} s; ` +
       `body rate over ${calls[name].length} calls ${rates(calls[name])}`,
+  );
+}
+for (const [name] of rows) {
+  const sealed = fastest(calls[name]).whole;
+  const plain = fastest(plainCalls[name]).whole;
+  console.log(
+    `${'sealed'.padEnd(18)} ${name}: whole ${(sealed / 1000).toFixed(2)} s over the channel, ` +
+      `${(plain / 1000).toFixed(2)} s with the plain header, ${(sealed / plain).toFixed(2)} of it`,
   );
 }
 const ratio = median(calls[rated].map(rateOf)) / median(bareCalls.map(rateOf));

@@ -1,5 +1,6 @@
 // The page's word when its loopback host went away: the open documents stay in the page, each unsaved one can
-// be kept as a browser download, and the page goes on as soon as a host proves itself at its address again.
+// be kept as a browser download, and the page goes on once the user pastes the address the program printed when it
+// started again (its ticket is new with every run, and no later run takes the earlier one).
 import { useEffect, useRef, useState } from 'react';
 import { HOST_LINK_EVENT, hostLink, listen, openedWithoutKey, reconnectTo, type HostLink } from '../kernel/api';
 import { partFileText } from '../model/partFile';
@@ -12,6 +13,11 @@ export const HOST_STOPPED_LINE = "The program's host stopped; your open document
 export const HOST_BACK_TEXT = "The program's host is back: saving works again";
 /** The first line of a page at the host's address that came without its ticket (after a reload, say). */
 export const NO_KEY_LINE = 'This page was opened without its key, so it reaches no program.';
+/** What a page whose host stopped asks for: the line a run prints is the only way a later run takes the page. */
+export const HOST_GONE_TEXT =
+  'Start the program again on the same port and paste the address it prints here: each run has a key of its own, so the page goes on only with the one the new address brings. Meanwhile a download keeps a copy of each unsaved document.';
+export const HOST_UNPROVEN_TEXT =
+  'A program answers at this address but has not shown the key of the address this page holds, so the page sends it nothing. If you started the program again, paste the address it printed.';
 
 /** The active document's file as a save would write it now: its name and text. */
 export function activeDocumentFile(): { name: string; text: string } {
@@ -129,12 +135,8 @@ export function HostBanner() {
         <Icon name="warning" size={18} />
         <b>{HOST_STOPPED_LINE}</b>
       </div>
-      <div className="update-line">
-        {gone
-          ? 'Start the program again at this address and the page goes on with it. Meanwhile a download keeps a copy of each unsaved document.'
-          : 'A program answers at this address but cannot prove it is the one this page belongs to, so the page sends it nothing. If you started the program again with a new key, paste the address it printed.'}
-      </div>
-      {gone ? null : <Reconnect />}
+      <div className="update-line">{gone ? HOST_GONE_TEXT : HOST_UNPROVEN_TEXT}</div>
+      <Reconnect />
       {unsaved.length ? (
         <div className="host-downloads">
           {unsaved.map((t) => (

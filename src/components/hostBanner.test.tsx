@@ -7,7 +7,15 @@ import { useStore } from '../model/store';
 import { resetStore, workPoint } from '../model/store/storeFixture';
 import { followActiveDocument, newTab, resetDocs, useDocs } from './docs';
 import { fire, mount, typeInto, unmount } from './domFixture';
-import { HOST_BACK_TEXT, HOST_STOPPED_LINE, HostBanner, NO_KEY_LINE } from './HostBanner';
+import { reconnectTo } from '../kernel/api';
+import {
+  HOST_BACK_TEXT,
+  HOST_GONE_TEXT,
+  HOST_STOPPED_LINE,
+  HOST_UNPROVEN_TEXT,
+  HostBanner,
+  NO_KEY_LINE,
+} from './HostBanner';
 import { withShellEnvironments } from './environmentFixture';
 import { SketchBuilder } from '../sketch/builder';
 import { ORIGIN_PLANES, type SketchFeature } from '../model/types';
@@ -96,7 +104,7 @@ describe('the host banner', () => {
     useStore.getState().commit([workPoint('c')]);
     host.link = 'gone';
     mount(<HostBanner />);
-    const buttons = [...banner()!.querySelectorAll('button')];
+    const buttons = [...banner()!.querySelectorAll('.host-downloads button')];
     expect(buttons.map((b) => b.textContent)).toEqual(['Download Part1', 'Download Part3']);
     // a background tab's download leaves the active tab where it is (a switch rebuilt without the host)
     fire(buttons[0], 'click');
@@ -122,7 +130,7 @@ describe('the host banner', () => {
     useStore.setState({ dirty: false });
     host.link = 'gone';
     mount(<HostBanner />);
-    const buttons = [...banner()!.querySelectorAll('button')];
+    const buttons = [...banner()!.querySelectorAll('.host-downloads button')];
     expect(buttons.map((x) => x.textContent)).toEqual(['Download Part1']);
     fire(buttons[0], 'click');
     const file = JSON.parse(await downloads[0].text) as { features: SketchFeature[] };
@@ -148,7 +156,7 @@ describe('the host banner', () => {
     if (parked) newTab('part');
     host.link = 'gone';
     mount(<HostBanner />);
-    const buttons = [...banner()!.querySelectorAll('button')];
+    const buttons = [...banner()!.querySelectorAll('.host-downloads button')];
     expect(buttons.map((x) => x.textContent)).toEqual(['Download Part1']);
     fire(buttons[0], 'click');
     expect(downloads).toEqual([]);
@@ -159,16 +167,23 @@ describe('the host banner', () => {
     if (!parked) expect(S().command).toBe(running);
   });
 
-  it('takes the address of a host started with a new key, and says why one will not do', async () => {
-    host.link = 'newToken';
+  // No run takes an earlier run's key: whether nothing answers at the address or a program there cannot show this
+  // page's key, the page asks for the address the program printed when it started again.
+  it.each([
+    ['nothing answers', 'gone', HOST_GONE_TEXT],
+    ['a program answers without the key', 'newToken', HOST_UNPROVEN_TEXT],
+  ])('takes the address of the next run when %s, and says why one will not do', async (_n, link, line) => {
+    host.link = link;
     mount(<HostBanner />);
-    // a program that cannot prove itself is no host of this page: the page says its host stopped
+    // a program that cannot show the key is no host of this page: the page says its host stopped
     expect(banner()!.querySelector('.update-head')!.textContent).toBe(HOST_STOPPED_LINE);
+    expect(banner()!.querySelector('.update-line')!.textContent).toBe(line);
     const input = banner()!.querySelector('input')!;
     host.reconnect = "That address is not this page's (http://127.31.7.200:4000): open it in a new tab";
-    typeInto(input, 'http://127.31.7.201:4000/#token=abc');
+    typeInto(input, 'http://127.31.7.201:4001/#token=abc');
     await act(async () => fire(banner()!.querySelector('button[type="submit"]')!, 'click'));
     expect(banner()!.querySelector('.update-error')!.textContent).toBe(host.reconnect);
+    expect(vi.mocked(reconnectTo)).toHaveBeenLastCalledWith('http://127.31.7.201:4001/#token=abc');
   });
 
   // A reload comes without the key, which the page took out of its address: it was a broken page that said nothing.

@@ -4,7 +4,15 @@
 // sent in place of the text. Neither the page nor the worker holds the whole text, the page's thread carries none
 // of it and goes on drawing and answering, and the making of the next piece overlaps the sending of the last. The
 // page sends only the arrays across. A small part, or a page where no worker can start, has its text built here.
-import { beginUpload, endUpload, uploadPiece, type CallAddress, type FileText, type SentText } from '../kernel/api';
+import {
+  beginUpload,
+  endUpload,
+  sendingJson,
+  uploadPiece,
+  type CallAddress,
+  type FileText,
+  type SentText,
+} from '../kernel/api';
 import { partFileText, wordBytes } from '../model/partFile';
 import { PIECE_CHARS } from '../model/partFileStream';
 import type { DocumentData } from '../model/types';
@@ -133,10 +141,8 @@ async function buildIn(
  */
 function responseOf(a: Answered | null): Response {
   if (a && 'answer' in a) {
-    const { status, type, seal, body }: SentAnswer = a.answer;
-    const headers: Record<string, string> = { 'Content-Type': type };
-    if (seal !== null) headers['X-Korvel-Answer'] = seal;
-    return new Response(body, { status, headers });
+    const { status, type, body }: SentAnswer = a.answer;
+    return new Response(body, { status, headers: { 'Content-Type': type } });
   }
   throw new TypeError(a && 'unreachable' in a ? a.unreachable : 'the part file was not sent');
 }
@@ -211,8 +217,7 @@ export async function partTextFor(
   }
   const sent = upload;
   const text: WorkerText = {
-    send: (to: CallAddress, args: Record<string, unknown>) =>
-      fetch(to.url, { method: 'POST', headers: to.headers, body: JSON.stringify({ ...args, upload: sent }) }),
+    send: (to: CallAddress, args: Record<string, unknown>) => sendingJson({ ...args, upload: sent })(to),
     async sha256(): Promise<string | null> {
       const a = await worker.ask({ kind: 'sha256' });
       return a && 'sha256' in a ? a.sha256 : null;

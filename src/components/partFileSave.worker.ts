@@ -7,12 +7,13 @@
 // them never holds the page (once all have come, the answer is built or the fault's text); "next", answered with
 // the size of the next piece, made and kept here (the arrays' bytes encoded for it told before it), or the text's
 // end; "send" with a kept piece's number, the call's address and its other arguments, answered with the host's
-// response or the words of a call that reached no host; "sha256", the digest of the whole text, made again for a
+// response as it came (sealed) or the words of a call that reached no host; "sha256", the digest of the whole text, made again for a
 // save whose answer never came.
 import { partFileText } from '../model/partFile';
 import { partFilePieces } from '../model/partFileStream';
 import type { DocumentData } from '../model/types';
 import { errorText } from '../lib/errors';
+import { requestBody } from '../kernel/channel';
 import { WORDS_AT, type SaveAnswer, type SaveRequest } from './partFileSaveMessages';
 
 type Words = Float32Array | Uint32Array;
@@ -68,18 +69,17 @@ async function send(m: Extract<SaveRequest, { kind: 'send' }>): Promise<SaveAnsw
   // kept until a later piece goes: a call the host refused before it ran is sent again
   for (const n of made.keys()) if (n < m.piece) made.delete(n);
   let res: Response;
+  let bytes: ArrayBuffer;
   try {
-    res = await fetch(m.to.url, { method: 'POST', headers: m.to.headers, body: body(m.args, piece) });
+    // sealed for the page's channel with its host where the address says so, as the page's own calls are
+    const sealed = await requestBody(m.to.seal, body(m.args, piece));
+    res = await fetch(m.to.url, { method: 'POST', headers: m.to.headers, body: sealed });
+    bytes = await res.arrayBuffer();
   } catch (err) {
     return { id: m.id, unreachable: errorText(err) };
   }
-  // the host's seal of its answer goes back with it: the page believes no answer without it
-  const sent = {
-    status: res.status,
-    type: res.headers.get('Content-Type') ?? '',
-    seal: res.headers.get('X-Korvel-Answer'),
-  };
-  return { id: m.id, answer: { ...sent, body: await res.text() } };
+  // the host's answer goes back as it came, sealed: the page believes none that does not open under its channel
+  return { id: m.id, answer: { status: res.status, type: res.headers.get('Content-Type') ?? '', body: bytes } };
 }
 
 async function sha256(): Promise<string | null> {
@@ -125,9 +125,11 @@ self.onmessage = async (e: MessageEvent<SaveRequest>) => {
       }
       return;
     }
-    case 'send':
-      answer(await send(m));
+    case 'send': {
+      const sent = await send(m);
+      self.postMessage(sent, 'answer' in sent ? { transfer: [sent.answer.body] } : {});
       return;
+    }
     case 'sha256':
       answer({ id: m.id, sha256: await sha256() });
       return;

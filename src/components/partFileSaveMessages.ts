@@ -11,12 +11,11 @@ export interface WordsShape {
   length: number;
 }
 
-/** The host's answer to a call the worker sent, as the page reads it. */
+/** The host's answer to a call the worker sent, as it came (sealed, from the loopback host): the page opens it. */
 export interface SentAnswer {
   status: number;
   type: string;
-  seal: string | null;
-  body: string;
+  body: ArrayBuffer;
 }
 
 /** What the page asks; each asking (all but the arrays' pieces) carries a number its answer comes back with. */

@@ -9,16 +9,13 @@ import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from 'vites
 import { partFileText } from '../model/partFile';
 import { serializeMeshes } from '../mesh/codec';
 import { DEFAULT_SHEET, type DocumentData } from '../model/types';
-import { mac, proofOf } from '../kernel/hostProofFixture';
+import { fakeLoopbackHost } from '../kernel/channelHostFixture';
 import type { SentText } from '../kernel/api';
 
-// The page is a loopback host's: its host proves itself (computed here with node's crypto, as the host does) and
-// seals each answer, the worker's too.
+// The page is a loopback host's: its host confirms the page's channel (worked out here in WebCrypto, as the host
+// does), opens each call, the worker's too, and seals each answer.
 const PORT = 4999;
-const TICKET = 't1ck'.repeat(16);
-const KEY = 'ab12'.repeat(16);
-const SESSION = '5e55'.repeat(16);
-const PASS = mac(KEY, `korvel session ${PORT} ${SESSION}`);
+const TICKET = '71c4'.repeat(16);
 
 let api: typeof import('../kernel/api');
 let save: typeof import('./partFileSave');
@@ -40,6 +37,8 @@ async function until(cond: () => boolean, what = () => ''): Promise<void> {
   for (let i = 0; i < 200 && !cond(); i++) await new Promise((r) => setTimeout(r, 5));
   expect(cond(), what()).toBe(true);
 }
+/** The next answer goes out as the host's head check refuses a call: unsealed. */
+let refusedUnsealed = false;
 /** Pieces of the text small enough that the scan's goes in several. */
 const PIECE = 1 << 18;
 const args = (r: { body: string }) => JSON.parse(r.body) as Record<string, unknown>;
@@ -70,28 +69,21 @@ beforeAll(async () => {
     queueMicrotask(() => to?.onmessage?.(new MessageEvent('message', { data })));
   }) as typeof self.postMessage);
   vi.stubGlobal('Worker', InThreadWorker);
-  vi.stubGlobal('fetch', async (url: string, init: RequestInit = {}) => {
-    const u = new URL(url);
-    if (u.pathname === '/ipc-proof') {
-      const challenge = u.searchParams.get('challenge') ?? '';
-      const proof = proofOf({ key: KEY, ticket: TICKET, session: SESSION, port: PORT }, challenge);
-      return new Response(JSON.stringify(proof), { headers: { 'Content-Type': 'application/json' } });
-    }
-    if (u.pathname === '/ipc-events') return new Promise<Response>(() => {});
-    const headers = init.headers as Record<string, string>;
-    const command = u.pathname.replace('/ipc/', '');
-    const sent = init.body;
-    requests.push({
-      url,
-      command,
-      headers,
-      body: typeof sent === 'string' ? sent : new TextDecoder().decode(sent as Uint8Array),
-    });
-    if (headers['X-Korvel-Session'] !== PASS) return new Response('missing or wrong token', { status: 403 });
-    const res = await answers[command]();
-    res.headers.set('X-Korvel-Answer', mac(KEY, `korvel answer ${PORT} ${SESSION} ${headers['X-Korvel-Call']}`));
-    return res;
-  });
+  fakeLoopbackHost(
+    {
+      port: String(PORT),
+      ticket: TICKET,
+      // a call the host refuses before it runs (it knows the page's channel no longer) comes unsealed
+      seal: (_n, truth) => (refusedUnsealed ? ((refusedUnsealed = false), null) : truth),
+      answer: (path, body, seen) => {
+        if (path === '/ipc-events') return new Promise<Response>(() => {});
+        const command = path.replace('/ipc/', '');
+        requests.push({ url: seen.url, command, headers: seen.init.headers as Record<string, string>, body });
+        return answers[command]();
+      },
+    },
+    (f) => vi.stubGlobal('fetch', f),
+  );
   await import('./partFileSave.worker');
   location.hash = `#token=${TICKET}`;
   api = await import('../kernel/api');
@@ -166,17 +158,19 @@ describe('the part file written by its worker', () => {
     expect(pieceCalls.map((a) => a.text).join('')).toBe(
       partFileText(doc, { drawings: [], meshes: serializeMeshes([big]) }),
     );
+    // each went sealed on the page's channel, a number of its own: the fake host opened it
     for (const r of requests) {
-      expect(r.headers['X-Korvel-Session'], r.command).toBe(PASS);
-      expect(r.headers['X-Korvel-Call'], r.command).toMatch(/^[0-9a-f]{32}$/);
+      expect(r.url.replace(/^.*\//, '/'), r.command).toBe('/ipc-call');
+      expect(r.headers['X-Korvel-Channel'], r.command).toMatch(/^[0-9a-f]{32}$/);
     }
+    const numbers = requests.map((r) => r.headers['X-Korvel-Call']);
+    expect(new Set(numbers).size).toBe(numbers.length);
 
     expect(await api.saveTextChecked('/p/Scan.korvel', text, 'stamp1')).toEqual({ written: true, stamp: 's2' });
     const saves = calls('save_text_checked');
     expect(saves).toHaveLength(1);
-    // the save carries what the page's own calls carry, and its answer's seal is checked as theirs
-    expect(saves[0].headers['X-Korvel-Session']).toBe(PASS);
-    expect(saves[0].headers['X-Korvel-Call']).toMatch(/^[0-9a-f]{32}$/);
+    // the save goes sealed on the page's channel as the page's own calls do, and its answer is opened as theirs
+    expect(saves[0].headers['X-Korvel-Channel']).toBe(requests[0].headers['X-Korvel-Channel']);
     expect(args(saves[0])).toEqual({
       path: '/p/Scan.korvel',
       expect: 'stamp1',
@@ -244,8 +238,11 @@ describe('the part file written by its worker', () => {
   // the worker still holds it
   it('sends a piece again that the host refused before it ran', async () => {
     let asked = 0;
-    answers.save_upload_piece = async () =>
-      ++asked === 2 ? new Response(api.WRONG_TOKEN_TEXT, { status: 403 }) : ANSWERS.save_upload_piece();
+    answers.save_upload_piece = async () => {
+      if (++asked !== 2) return ANSWERS.save_upload_piece();
+      refusedUnsealed = true;
+      return new Response(api.WRONG_TOKEN_TEXT, { status: 403 });
+    };
     const text = await save.partTextFor(doc, { drawings: [], meshes: [arrays(big)] }, undefined, PIECE);
     const pieces = calls('save_upload_piece').map(args);
     expect(pieces.map((a) => a.index)).toEqual([0, 1, 1, ...pieces.slice(3).map((_, i) => i + 2)]);

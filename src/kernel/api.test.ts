@@ -1,14 +1,23 @@
-// The command bridge over a fake fetch: requests, the proof a loopback host gives before the page sends it
-// anything, answers by content type, rejections, events.
+// The command bridge over a fake fetch: requests, the channel a loopback host confirms before the page sends it
+// anything but a hello, sealed calls and answers, rejections, events.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { mac, proofOf } from './hostProofFixture';
+import { exchangeKeyPair, publicHex } from './channel';
+import {
+  fakeLoopbackHost,
+  hostHello,
+  hostSealAnswer,
+  type FakeHostOptions,
+  type SeenRequest,
+} from './channelHostFixture';
 import {
   EventStreamParser,
   appReady,
   ask,
   claimWarmUp,
+  eventMessage,
   hasKernel,
   invoke,
+  loadTextBytes,
   openDialog,
   saveDialog,
   splashStatus,
@@ -63,67 +72,31 @@ beforeEach(() => {
   port += 1;
 });
 
-/** The ticket in the page's address. */
-const TOKEN = 't0k3n'.repeat(8);
-/** The key the hosts at the address keep, which no address carries. */
-const KEY = 'ab12'.repeat(16);
-const SESSION = '5e55'.repeat(16);
+/** The ticket in the page's address: its run's, 64 hex digits. */
+const TOKEN = '7ac3'.repeat(16);
 const json = (value: unknown, status = 200) =>
   new Response(JSON.stringify(value), { status, headers: { 'Content-Type': 'application/json' } });
 const headersOf = (init: RequestInit | undefined) => (init?.headers ?? {}) as Record<string, string>;
 const pathOf = (s: Seen) => new URL(s.url).pathname;
+/** What a request asked: the hello, or the path its sealed call opened to ("?" when it did not open). */
+const askedOf = (s: SeenRequest) => (pathOf(s) === '/ipc-hello' ? '/ipc-hello' : (s.opened?.path ?? '?'));
 
-interface FakeHost {
-  /** The ticket its run printed, and the key it keeps. */
-  ticket?: string;
-  key?: string;
-  session?: string;
-  /** Answers the proof's challenge; the host's true proof when not given. */
-  proof?: (challenge: string, truth: () => Response) => Response | Promise<Response>;
-  /** Answers a call (path, arguments); its seal is added unless `seal` says otherwise. */
-  answer?: (path: string, init: RequestInit) => Response | Promise<Response>;
-  /** The seal of the answer to call `call`; the host's own when not given. */
-  seal?: (call: string, truth: string) => string | null;
+/** A loopback host on the test's port as the page meets it (see channelHostFixture), of the run that printed TOKEN. */
+function fakeHost(h: Partial<FakeHostOptions> = {}) {
+  return fakeLoopbackHost({ port: String(port), ticket: TOKEN, ...h }, (f) => vi.stubGlobal('fetch', f));
 }
 
-/**
- * A loopback host on the test's port as the page meets it: it proves itself, takes only its own run's pass and
- * seals each answer, computed with node's crypto. The event stream waits forever unless `answer` gives one.
- */
-function fakeHost(h: FakeHost = {}) {
-  const ticket = h.ticket ?? TOKEN;
-  const key = h.key ?? KEY;
-  const session = h.session ?? SESSION;
-  const at = String(port);
-  const pass = mac(key, `korvel session ${at} ${session}`);
-  const seen: Seen[] = [];
-  vi.stubGlobal('fetch', async (url: string, init: RequestInit = {}) => {
-    const u = new URL(url);
-    if (u.port !== at) return new Promise<Response>(() => {});
-    seen.push({ url, init });
-    if (u.pathname === '/ipc-proof') {
-      const challenge = u.searchParams.get('challenge') ?? '';
-      const truth = () => json(proofOf({ key, ticket, session, port: Number(at) }, challenge));
-      return h.proof ? h.proof(challenge, truth) : truth();
-    }
-    const given = headersOf(init);
-    if (given['X-Korvel-Session'] !== pass) return new Response('missing or wrong token', { status: 403 });
-    if (u.pathname === '/ipc-events' && !h.answer) return new Promise<Response>(() => {});
-    const res = await (h.answer ?? (() => json(null)))(u.pathname, init);
-    const call = given['X-Korvel-Call'];
-    const truth = mac(key, `korvel answer ${at} ${session} ${call}`);
-    const seal = h.seal ? h.seal(call, truth) : truth;
-    if (seal) res.headers.set('X-Korvel-Answer', seal);
-    return res;
-  });
-  return seen;
-}
-
-/** Everything the page sent, as one text: address, headers and body of each request. */
+/** Everything the page sent, as one text: address, headers and body (as bytes) of each request. */
 const everything = (seen: Seen[]) =>
-  seen.map((s) => `${s.url} ${JSON.stringify(s.init.headers ?? {})} ${String(s.init.body ?? '')}`).join('\n');
+  seen
+    .map((s) => {
+      const body = s.init.body;
+      const text = body instanceof Uint8Array ? Buffer.from(body).toString('latin1') : String(body ?? '');
+      return `${s.url} ${JSON.stringify(s.init.headers ?? {})} ${text}`;
+    })
+    .join('\n');
 /** The requests but the event stream's. */
-const calls = (seen: Seen[]) => seen.filter((s) => pathOf(s) !== '/ipc-events');
+const calls = (seen: SeenRequest[]) => seen.filter((s) => s.opened?.path !== '/ipc-events');
 
 /** The test's page, on its own port. */
 const page = () => `http://127.31.7.200:${port}/index.html#token=${TOKEN}`;
@@ -178,40 +151,47 @@ describe('a page opened without its key', () => {
     ['reloaded at the host’s address', 'http://127.31.7.200:4000/index.html', true],
     ['reloaded at an address like 127.0.0.1', 'http://127.0.0.1:4000/index.html', true],
     ['at another loopback-like name', 'http://127.example:4000/index.html', false],
-    ['at the host’s address with its ticket', 'http://127.31.7.200:4000/#token=abc', false],
+    ['at the host’s address with its ticket', `http://127.31.7.200:4000/#token=${TOKEN}`, false],
     ['in the desktop window', 'korvel://app/index.html', false],
     ['elsewhere', 'http://example.com:5173/', false],
   ])('%s: %s', async (_n, href, without) => {
     const seen = fakeFetch(() => new Response(null, { status: 404 }));
     const api = await freshApi(href);
     expect(api.openedWithoutKey()).toBe(without);
-    // a page with its ticket asks for the proof as it loads
-    expect(seen.length > 0).toBe(href.includes('#token='));
+    // a page with its ticket says hello as it loads
+    await vi.waitFor(() => expect(seen.length > 0).toBe(href.includes('#token=')));
   });
 });
 
 describe('invoke', () => {
-  it('proves the host first, then POSTs the JSON arguments to /ipc/<command> with its pass, never a secret', async () => {
+  it('makes the exchange first, then sends each call sealed to /ipc-call on its channel, never a secret', async () => {
     const seen = fakeHost();
     const api = await freshApi(page());
     await expect(api.invoke('save_text', { path: '/tmp/a.korvel', text: 'x' })).resolves.toBeNull();
     const sent = calls(seen);
-    expect(sent.map((s) => s.url.replace(/=[0-9a-f]{64}$/, '=…'))).toEqual([
-      `http://127.31.7.200:${port}/ipc-proof?challenge=…`,
-      `http://127.31.7.200:${port}/ipc/save_text`,
+    expect(sent.map((s) => s.url.replace(/\?.*$/, ''))).toEqual([
+      `http://127.31.7.200:${port}/ipc-hello`,
+      `http://127.31.7.200:${port}/ipc-call`,
     ]);
+    expect(sent[0].url).toMatch(/\/ipc-hello\?key=04[0-9a-f]{128}&tag=[0-9a-f]{64}$/);
     expect(sent[0].init.method ?? 'GET').toBe('GET');
     expect(sent[0].init.body).toBeUndefined();
     expect(sent[1].init.method).toBe('POST');
-    expect(JSON.parse(sent[1].init.body as string)).toEqual({ path: '/tmp/a.korvel', text: 'x' });
-    expect(headersOf(sent[1].init)['X-Korvel-Session']).toBe(mac(KEY, `korvel session ${port} ${SESSION}`));
-    expect(everything(seen)).not.toContain(TOKEN);
-    expect(everything(seen)).not.toContain(KEY);
-    // the proof holds for the calls after it that name no file, each numbered afresh
+    expect(sent[1].opened).toEqual({
+      path: '/ipc/save_text',
+      body: JSON.stringify({ path: '/tmp/a.korvel', text: 'x' }),
+    });
+    expect(headersOf(sent[1].init)).toMatchObject({ 'Content-Type': 'application/octet-stream' });
+    for (const secret of [TOKEN, '/tmp/a.korvel', 'save_text']) expect(everything(seen)).not.toContain(secret);
+    // the channel holds for the calls after it (and the event stream's), each numbered afresh
     await api.invoke('rebuild', { doc: '{}' });
-    expect(seen.filter((s) => pathOf(s) === '/ipc-proof')).toHaveLength(1);
-    const numbers = seen.filter((s) => pathOf(s).startsWith('/ipc/')).map((s) => headersOf(s.init)['X-Korvel-Call']);
-    expect(new Set(numbers).size).toBe(2);
+    expect(seen.filter((s) => pathOf(s) === '/ipc-hello')).toHaveLength(1);
+    const numbers = seen
+      .filter((s) => pathOf(s) === '/ipc-call')
+      .map((s) => Number(headersOf(s.init)['X-Korvel-Call']));
+    expect(numbers.length).toBe(3);
+    expect(new Set(numbers).size).toBe(3);
+    expect(Math.min(...numbers)).toBe(1);
   });
 
   it('keeps the order of calls made after in-place ones, while a long rebuild holds up nothing', async () => {
@@ -248,16 +228,17 @@ describe('invoke', () => {
     const api = await freshApi(page());
     await expect(api.invoke('load_text', { path: '/missing' })).rejects.toThrow('no such file');
     await expect(api.invoke('load_text', { path: '/missing' })).rejects.toThrow('no such file');
-    expect(seen.filter((s) => pathOf(s) === '/ipc/load_text')).toHaveLength(2);
+    expect(calls(seen).filter((s) => s.opened?.path === '/ipc/load_text')).toHaveLength(2);
   });
 
-  it('sends no token, pass or proof request under the desktop scheme', async () => {
+  it('sends no ticket, channel or hello under the desktop scheme', async () => {
     at('korvel://app/index.html');
     const seen = fakeFetch(() => new Response('"text"', { headers: { 'Content-Type': 'application/json' } }));
     await expect(invoke('load_text', { path: '/a' })).resolves.toBe('text');
     expect(seen.map((s) => s.url)).toEqual(['korvel://app/ipc/load_text']);
     expect(seen[0].init.headers).not.toHaveProperty('X-Korvel-Token');
-    expect(seen[0].init.headers).not.toHaveProperty('X-Korvel-Session');
+    expect(seen[0].init.headers).not.toHaveProperty('X-Korvel-Channel');
+    expect(JSON.parse(seen[0].init.body as string)).toEqual({ path: '/a' });
   });
 
   it.each([
@@ -282,8 +263,32 @@ describe('invoke', () => {
     expect([...new Uint8Array(bytes)]).toEqual([0, 1, 254, 255]);
   });
 
+  it('tells how much of a sealed answer has come as it comes, and answers its body opened', async () => {
+    fakeHost({ answer: () => new Response('"a long text"', { headers: { 'Content-Type': 'application/json' } }) });
+    const api = await freshApi(page());
+    const told: [number, number | null][] = [];
+    const bytes = await api.loadTextBytes('/a', (got, total) => told.push([got, total]));
+    expect(new TextDecoder().decode(bytes)).toBe('"a long text"');
+    expect(told.length).toBeGreaterThan(0);
+    // the sealed answer: its status line and type, the text, and the 16-byte tag
+    expect(told.at(-1)![0]).toBe('200 application/json\n'.length + '"a long text"'.length + 16);
+  });
+
+  // The desktop window's answers go as they are: moving the read into the sealed path had left them untold.
+  it('tells how much of an answer has come in the desktop window too', async () => {
+    at('korvel://app/index.html');
+    const text = '"a long text"';
+    fakeFetch(
+      () => new Response(text, { headers: { 'Content-Type': 'application/json', 'Content-Length': `${text.length}` } }),
+    );
+    const told: [number, number | null][] = [];
+    const bytes = await loadTextBytes('/a', (got, total) => told.push([got, total]));
+    expect(new TextDecoder().decode(bytes)).toBe(text);
+    expect(told.at(-1)).toEqual([text.length, text.length]);
+  });
+
   // the body goes into one buffer made to the length the answer gives, chunk by chunk; a length that lies either
-  // way still gives every byte that came
+  // way still gives every byte that came (read as the desktop window's answers are: a sealed one comes whole)
   it.each([
     ['as long as it says', (n: number) => String(n)],
     ['longer than it says', (n: number) => String(n - 5)],
@@ -292,21 +297,19 @@ describe('invoke', () => {
   ])('reads an answer %s whole, telling each chunk', async (_what, length) => {
     const chunks = [new Uint8Array([1, 2, 3]), new Uint8Array(700).fill(7), new Uint8Array([9]), new Uint8Array(40)];
     const all = chunks.reduce((n, c) => n + c.length, 0);
-    fakeHost({
-      answer: () => {
-        const body = new ReadableStream<Uint8Array>({
-          start(c) {
-            for (const chunk of chunks) c.enqueue(chunk);
-            c.close();
-          },
-        });
-        const headers: Record<string, string> = { 'Content-Type': 'application/octet-stream' };
-        const said = length(all);
-        if (said !== null) headers['Content-Length'] = said;
-        return new Response(body, { headers });
-      },
+    fakeFetch(() => {
+      const body = new ReadableStream<Uint8Array>({
+        start(c) {
+          for (const chunk of chunks) c.enqueue(chunk);
+          c.close();
+        },
+      });
+      const headers: Record<string, string> = { 'Content-Type': 'application/octet-stream' };
+      const said = length(all);
+      if (said !== null) headers['Content-Length'] = said;
+      return new Response(body, { headers });
     });
-    const api = await freshApi(page());
+    const api = await freshApi('korvel://app/index.html');
     const told: number[] = [];
     const bytes = await api.invokeBytes('load_text', { path: '/a' }, (got) => told.push(got));
     expect([...new Uint8Array(bytes)]).toEqual(chunks.flatMap((c) => [...c]));
@@ -328,9 +331,13 @@ describe('invoke', () => {
     fakeHost({
       answer: (path) => {
         if (path === '/ipc-events') return new Promise<Response>(() => {});
-        if (!reach) throw new TypeError('Failed to fetch');
         return json(null);
       },
+    });
+    const real = globalThis.fetch;
+    vi.stubGlobal('fetch', (url: string, init: RequestInit) => {
+      if (!reach) throw new TypeError('Failed to fetch');
+      return real(url, init);
     });
     const api = await freshApi(page());
     await api.invoke('app_ready');
@@ -345,33 +352,34 @@ describe('invoke', () => {
 // Before, the page sent its token and its calls to whatever listened at its address once the host had stopped,
 // and believed its answers: another user's program heard the token and the document's path, and a save it
 // answered with success was shown as saved.
-describe('a program that does not prove it holds the key', () => {
+describe('a program that cannot confirm a channel with the page’s ticket', () => {
   const PATH = '/home/user/secret plans.korvel';
   const failing = (): Response => {
     throw new TypeError('Failed to fetch');
   };
-  it.each<[string, FakeHost, 'gone' | 'newToken']>([
-    ['answers every request with success', { proof: () => json(null) }, 'newToken'],
+  const helloFor = async (key: string, ticket: string, address: string) =>
+    (await hostHello(key, ticket, address)).hello;
+  const anotherKey = async () => publicHex(await exchangeKeyPair());
+  it.each<[string, Partial<FakeHostOptions>, 'gone' | 'newToken']>([
+    ['answers every request with success', { hello: () => json(null) }, 'newToken'],
     [
-      'answers with a proof under a key of its own',
-      { proof: (c) => json(proofOf({ key: 'x'.repeat(64), ticket: 'y'.repeat(40), session: SESSION, port }, c)) },
+      'answers with a confirmation made with another ticket',
+      { hello: async (key) => json(await helloFor(key, 'c0ffee00'.repeat(8), `127.31.7.200:${port}`)) },
       'newToken',
     ],
     [
-      'replays a proof the host once gave for another challenge',
-      { proof: () => json(proofOf({ key: KEY, ticket: TOKEN, session: SESSION, port }, '0'.repeat(64))) },
+      'replays the host’s answer to another hello',
+      { hello: async () => json(await helloFor(await anotherKey(), TOKEN, `127.31.7.200:${port}`)) },
       'newToken',
     ],
-    [
-      'relays the proof of a host on another port that holds the same key and ticket',
-      { proof: (c) => json(proofOf({ key: KEY, ticket: TOKEN, session: SESSION, port: port + 1 }, c)) },
-      'newToken',
-    ],
-    // an address opened again once its run ended: the next run keeps the key under a ticket of its own
-    ['holds the key but printed another ticket than the page came with', { ticket: 'c0ffee'.repeat(8) }, 'newToken'],
-    ['answers that it knows no such page', { proof: () => new Response('not found', { status: 404 }) }, 'newToken'],
-    ['takes the connection and drops it', { proof: failing }, 'gone'],
-  ])('that %s hears nothing but a challenge, and no call is believed', async (_n, impostor, state) => {
+    // a relay at the page's address to the next run at its own: the host names the address it was reached at
+    ['relays the hello to the host at another address', { reachedAt: `127.31.7.201:${port}` }, 'newToken'],
+    ['relays the hello to the host on another port', { reachedAt: `127.31.7.200:${port + 1}` }, 'newToken'],
+    // an address opened again once its run ended: the next run printed a ticket of its own
+    ['is the next run, with a ticket of its own', { ticket: 'c0ffee00'.repeat(8) }, 'newToken'],
+    ['answers that it knows no such page', { hello: () => new Response('not found', { status: 404 }) }, 'newToken'],
+    ['takes the connection and drops it', { hello: failing }, 'gone'],
+  ])('that %s hears nothing but a hello, and no call is believed', async (_n, impostor, state) => {
     const seen = fakeHost({ ...impostor, answer: () => json(null) });
     const api = await freshApi(page());
     await expect(api.invoke('save_text', { path: PATH, text: 'the work' })).rejects.toBeInstanceOf(api.HostStopped);
@@ -379,56 +387,82 @@ describe('a program that does not prove it holds the key', () => {
     expect(api.hostLink()).toBe(state);
     expect(seen.length).toBeGreaterThan(0);
     for (const s of seen) {
-      expect(pathOf(s)).toBe('/ipc-proof');
+      expect(pathOf(s)).toBe('/ipc-hello');
       expect(s.init.body).toBeUndefined();
       expect(Object.keys(headersOf(s.init))).toEqual([]);
     }
     expect(everything(seen)).not.toContain(TOKEN);
-    expect(everything(seen)).not.toContain(KEY);
     expect(everything(seen)).not.toContain('secret plans');
   });
 
-  it.each<[string, FakeHost['seal']]>([
-    ['without a seal', () => null],
-    ['with the seal of another call', () => mac(KEY, `korvel answer ${port} ${SESSION} ${'1'.repeat(32)}`)],
-    ['with a seal made without the key', (call) => mac('x', `korvel answer ${port} ${SESSION} ${call}`)],
-  ])('an answer %s is not believed, and the page proves the next host afresh', async (_n, seal) => {
+  it.each<[string, FakeHostOptions['seal']]>([
+    ['that comes unsealed', () => null],
+    ['sealed for another call', (n, _truth, sealFor) => sealFor(n + 1)],
+    [
+      'sealed by the host of another channel',
+      async (n) =>
+        hostSealAnswer(
+          await hostHello(await anotherKey(), TOKEN, `127.31.7.200:${port}`),
+          n,
+          200,
+          'application/json',
+          'null',
+        ),
+    ],
+    ['cut short', (_n, truth) => truth.slice(0, -1)],
+    ['with a flipped byte', (_n, truth) => truth.map((b, i) => (i === 0 ? b ^ 1 : b))],
+  ])('an answer %s is not believed, failure or success, and the page makes its exchange afresh', async (_n, seal) => {
     const seen = fakeHost({ seal });
     const api = await freshApi(page());
     await expect(api.invoke('save_text', { path: PATH, text: '' })).rejects.toBeInstanceOf(api.HostStopped);
-    expect(api.hostLink()).toBe('gone');
-    const proofs = () => seen.filter((s) => pathOf(s) === '/ipc-proof').length;
-    const before = proofs();
+    expect(api.hostLink()).toBe('newToken');
+    const hellos = () => seen.filter((s) => pathOf(s) === '/ipc-hello').length;
+    const before = hellos();
     await expect(api.invoke('save_text', { path: PATH, text: '' })).rejects.toBeInstanceOf(api.HostStopped);
-    expect(proofs()).toBe(before + 1);
+    expect(hellos()).toBeGreaterThan(before);
   });
 
-  it('a host started again with the same key proves itself afresh, and the refused call goes again once', async () => {
+  it('a run that lost the page’s channel confirms a new one, and the refused call goes again once', async () => {
     const seen = fakeHost();
     const api = await freshApi(page());
     await api.invoke('app_ready');
-    expect(seen.filter((s) => pathOf(s) === '/ipc-proof')).toHaveLength(1);
-    // the host's new run: same key, a ticket and a session of its own; the old pass is refused before the call runs
-    const again = fakeHost({ session: 'b'.repeat(64), ticket: 'c0ffee'.repeat(8) });
+    expect(seen.filter((s) => pathOf(s) === '/ipc-hello')).toHaveLength(1);
+    // the same run, which knows the channel no longer (it made room for others): the call was refused before it ran
+    const again = fakeHost();
     await expect(api.invoke('update_check')).resolves.toBeNull();
     expect(api.hostLink()).toBe('up');
-    expect(calls(again).map(pathOf)).toEqual(['/ipc/update_check', '/ipc-proof', '/ipc/update_check']);
-    expect(headersOf(calls(again)[2].init)['X-Korvel-Session']).toBe(
-      mac(KEY, `korvel session ${port} ${'b'.repeat(64)}`),
-    );
+    expect(calls(again).map(askedOf)).toEqual(['?', '/ipc-hello', '/ipc/update_check']);
+  });
+
+  it('a later run on the port, with a ticket of its own, takes nothing of the earlier one', async () => {
+    fakeHost();
+    const api = await freshApi(page());
+    await api.invoke('app_ready');
+    const later = fakeHost({ ticket: 'c0ffee00'.repeat(8) });
+    await expect(api.invoke('save_text', { path: PATH, text: 'the work' })).rejects.toBeInstanceOf(api.HostStopped);
+    expect(api.hostLink()).toBe('newToken');
+    expect(later.map(askedOf)).toEqual(['?', '/ipc-hello']);
+    expect(everything(later)).not.toContain('secret plans');
   });
 });
 
 // A call made in the moment between the host's end and the page hearing its event stream end went to whoever
-// took the port in that moment, with the file's path in it.
-describe('a call that names the user’s files', () => {
+// took the port in that moment, with the file's path in it; and the browser sends a call again by itself when the
+// connection it went on broke, to whoever listens by then.
+describe('a call that reaches another program at the address', () => {
   const PATH = '/home/user/secret plans.korvel';
-  /** The page, proven by its host, which then stops without the page hearing it; another program takes the port. */
+  /** The page, whose host confirmed its channel, and then another program in the host's place. */
   async function hostReplaced(win: Record<string, unknown> = {}) {
     fakeHost();
     const api = await freshApi(page(), win);
     await api.invoke('rebuild', { doc: '{}' });
-    return { api, seen: fakeHost({ proof: () => json(null), answer: () => json(null) }) };
+    const seen: Seen[] = [];
+    vi.stubGlobal('fetch', async (url: string, init: RequestInit = {}) => {
+      if (new URL(url).port !== String(port)) return new Promise<Response>(() => {});
+      seen.push({ url, init });
+      return json(null);
+    });
+    return { api, seen };
   }
 
   it.each<[string, string, Record<string, unknown>]>([
@@ -439,15 +473,15 @@ describe('a call that names the user’s files', () => {
     ['file_stamp', 'file_stamp', { path: PATH }],
     ['export_model', 'export_model', { doc: '{}', path: PATH, format: 'step' }],
     ['an assembly request', 'assembly_request', { kind: 'export', body: JSON.stringify({ path: PATH }) }],
-  ])('%s waits until the host proved itself again: the other program hears a challenge only', async (_n, c, args) => {
+  ])('%s reads as nothing to it, and its answer is not believed', async (_n, c, args) => {
     const { api, seen } = await hostReplaced();
     await expect(api.invoke(c, args)).rejects.toBeInstanceOf(api.HostStopped);
     expect(api.hostLink()).toBe('newToken');
-    expect(seen.map(pathOf)).toEqual(['/ipc-proof']);
-    expect(everything(seen)).not.toContain('secret plans');
+    expect(seen.map(pathOf)).toEqual(['/ipc-call', '/ipc-hello']);
+    for (const secret of ['secret plans', c, 'the work', TOKEN]) expect(everything(seen)).not.toContain(secret);
   });
 
-  it('a path typed into a file dialog waits the same way', async () => {
+  it('a path typed into a file dialog goes sealed the same way', async () => {
     const win: Record<string, unknown> = { prompt: () => PATH };
     const { api, seen } = await hostReplaced(win);
     (win.__korvelEvent as (name: string, payload: unknown) => void)('korvel-dialog', {
@@ -459,18 +493,21 @@ describe('a call that names the user’s files', () => {
       filters: [],
     });
     await vi.waitFor(() => expect(api.hostLink()).toBe('newToken'));
-    expect(seen.map(pathOf)).toEqual(['/ipc-proof']);
+    expect(seen.map(pathOf)).toEqual(['/ipc-call', '/ipc-hello']);
     expect(everything(seen)).not.toContain('secret plans');
   });
 
-  it('goes to the next run of the host at the address, proved with the key it keeps', async () => {
+  it('goes on with the next run only once its printed address is pasted', async () => {
     const { api } = await hostReplaced();
-    const next = fakeHost({ session: 'd'.repeat(64), ticket: 'c0ffee'.repeat(8) });
+    const fresh = 'f7e5'.repeat(16);
+    const next = fakeHost({ ticket: fresh });
+    await expect(api.invoke('load_text', { path: PATH })).rejects.toBeInstanceOf(api.HostStopped);
+    expect(api.hostLink()).toBe('newToken');
+    expect(await api.reconnectTo(`http://127.31.7.209:${port}/#token=${fresh}`)).toBeNull();
     await expect(api.invoke('load_text', { path: PATH })).resolves.toBeNull();
-    expect(calls(next).map(pathOf)).toEqual(['/ipc-proof', '/ipc/load_text']);
-    expect(headersOf(calls(next)[1].init)['X-Korvel-Session']).toBe(
-      mac(KEY, `korvel session ${port} ${'d'.repeat(64)}`),
-    );
+    // its call on the earlier channel, which the next run cannot open; the hello with the earlier ticket, refused;
+    // the hello with the pasted ticket; the call again, on the new channel
+    expect(calls(next).map(askedOf)).toEqual(['?', '/ipc-hello', '/ipc-hello', '/ipc/load_text']);
     expect(api.hostLink()).toBe('up');
   });
 });
@@ -622,11 +659,18 @@ describe('start-up commands', () => {
 describe('EventStreamParser', () => {
   it('yields whole messages across chunk boundaries and skips comments and broken data', () => {
     const p = new EventStreamParser();
-    expect(p.feed(': keep-alive\n\ndata: {"event":"update-progress",')).toEqual([]);
-    expect(p.feed('"payload":[10,null]}\n\ndata: not json\n\ndata: {"event":"x","payload":{"a":1}}\r\n\r\n')).toEqual([
-      { event: 'update-progress', payload: [10, null] },
-      { event: 'x', payload: { a: 1 } },
-    ]);
+    const messages = (chunk: string) =>
+      p
+        .data(chunk)
+        .map(eventMessage)
+        .filter((m) => m !== null);
+    expect(messages(': keep-alive\n\ndata: {"event":"update-progress",')).toEqual([]);
+    expect(messages('"payload":[10,null]}\n\ndata: not json\n\ndata: {"event":"x","payload":{"a":1}}\r\n\r\n')).toEqual(
+      [
+        { event: 'update-progress', payload: [10, null] },
+        { event: 'x', payload: { a: 1 } },
+      ],
+    );
   });
 });
 
@@ -657,7 +701,7 @@ describe('events', () => {
     errors.mockRestore();
   });
 
-  it('reads the event stream of the proven host, with its pass, and delivers its messages', async () => {
+  it('reads the event stream of its channel, sealed, and delivers its messages', async () => {
     const chunks = [
       ': keep-alive\n\ndata: {"event":"update-progress","payload":[5,',
       'null]}\n\ndata: {"event":"update-progress","payload":[9,9]}\n\n',
@@ -688,34 +732,42 @@ describe('events', () => {
         [9, 9],
       ]),
     );
-    expect(headersOf(seen[1].init)['X-Korvel-Session']).toBe(mac(KEY, `korvel session ${port} ${SESSION}`));
-    // the stream ended: before it is opened again, whoever answers proves itself
+    // the stream ended: before it is opened again, whoever answers confirms a channel afresh
     await vi.waitFor(() =>
-      expect(seen.map(pathOf)).toEqual(['/ipc-proof', '/ipc-events', '/ipc-proof', '/ipc-events']),
+      expect(seen.map(askedOf)).toEqual(['/ipc-hello', '/ipc-events', '/ipc-hello', '/ipc-events']),
     );
+    expect(everything(seen)).not.toContain('update-progress');
   });
 
-  it('delivers nothing from a stream without the seal of the host', async () => {
+  it.each<[string, Partial<FakeHostOptions>]>([
+    ['sealed for another call', { streamNumber: (n) => n + 1 }],
+    ['from another program at the address', {}],
+  ])('delivers nothing from a stream %s', async (name, h) => {
     let streams = 0;
-    fakeHost({
-      seal: () => null,
+    const plain = 'data: {"event":"korvel-dialog","payload":{"id":1,"kind":"open"}}\n\n';
+    const seen = fakeHost({
+      ...h,
       answer: () =>
         ++streams > 1
           ? new Promise<Response>(() => {})
-          : new Response('data: {"event":"korvel-dialog","payload":{"id":1,"kind":"open"}}\n\n', {
-              headers: { 'Content-Type': 'text/event-stream' },
-            }),
+          : new Response(plain, { headers: { 'Content-Type': 'text/event-stream' } }),
     });
+    const real = globalThis.fetch;
+    if (name.startsWith('from another'))
+      // the hello is the host's; the stream comes from another program, unsealed
+      vi.stubGlobal('fetch', async (url: string, init: RequestInit) =>
+        new URL(url).pathname === '/ipc-call' ? new Response(plain) : real(url, init),
+      );
     const api = await freshApi(page());
     const got: unknown[] = [];
     api.listen('korvel-dialog', (p) => got.push(p));
-    await vi.waitFor(() => expect(streams).toBe(1));
-    await new Promise((r) => setTimeout(r, 20));
+    await vi.waitFor(() => expect(seen.length).toBeGreaterThan(0));
+    await new Promise((r) => setTimeout(r, 50));
     expect(got).toEqual([]);
   });
 
   // Two windows on one host shared every question: the first answer from either decided the other's.
-  it("names this window to the host in its calls, its event stream and its answer to the host's question", async () => {
+  it("names this window to the host by its channel: its calls, its event stream and its answer to the host's question", async () => {
     const ask = {
       id: 7,
       kind: 'ask',
@@ -737,22 +789,22 @@ describe('events', () => {
     const confirm = (message: string) => (asked.push(message), false);
     const api = await freshApi(page(), { confirm });
     await api.invoke('app_ready');
-    await vi.waitFor(() => expect(seen.some((s) => pathOf(s) === '/ipc-dialog')).toBe(true));
-    const pageOf = (s: Seen) => headersOf(s.init)['X-Korvel-Page'];
+    await vi.waitFor(() => expect(seen.some((s) => askedOf(s) === '/ipc-dialog')).toBe(true));
+    const channelOf = (s: Seen) => headersOf(s.init)['X-Korvel-Channel'];
     const [call, stream, answer] = ['/ipc/app_ready', '/ipc-events', '/ipc-dialog'].map((path) =>
-      seen.find((s) => pathOf(s) === path)!,
+      seen.find((s) => askedOf(s) === path)!,
     );
-    expect(pageOf(call)).toMatch(/^[0-9a-f]{32}$/);
-    expect([pageOf(stream), pageOf(answer)]).toEqual([pageOf(call), pageOf(call)]);
+    expect(channelOf(call)).toMatch(/^[0-9a-f]{32}$/);
+    expect([channelOf(stream), channelOf(answer)]).toEqual([channelOf(call), channelOf(call)]);
     expect(asked).toEqual(['Close Block without saving?']);
-    expect(JSON.parse(answer.init.body as string)).toEqual({ id: 7, value: 'no' });
+    expect(JSON.parse(answer.opened!.body)).toEqual({ id: 7, value: 'no' });
 
-    // another window (another load of the page) is another page to the host
+    // another window (another load of the page) makes a channel of its own
     const other = await freshApi(page(), { confirm });
     await other.invoke('app_ready');
-    const last = seen.filter((s) => pathOf(s) === '/ipc/app_ready').at(-1)!;
-    expect(pageOf(last)).toMatch(/^[0-9a-f]{32}$/);
-    expect(pageOf(last)).not.toBe(pageOf(call));
+    const last = seen.filter((s) => askedOf(s) === '/ipc/app_ready').at(-1)!;
+    expect(channelOf(last)).toMatch(/^[0-9a-f]{32}$/);
+    expect(channelOf(last)).not.toBe(channelOf(call));
   });
 });
 
@@ -764,25 +816,21 @@ describe('the host link', () => {
     return { api, told };
   };
 
-  it('tells once that the host stopped, that it is back, and that a program there cannot prove itself', async () => {
+  it('tells once that the host stopped, that it is back, and that a program there cannot confirm a channel', async () => {
     fakeHost();
     const { api, told } = await links(page());
     await api.invoke('save_text', { path: '/a', text: '' });
-    fakeHost({
-      proof: () => {
-        throw new TypeError('Failed to fetch');
-      },
-      answer: () => {
-        throw new TypeError('Failed to fetch');
-      },
+    vi.stubGlobal('fetch', () => {
+      throw new TypeError('Failed to fetch');
     });
     await expect(api.invoke('save_text', { path: '/a', text: '' })).rejects.toBeInstanceOf(api.HostStopped);
     await expect(api.invoke('save_text', { path: '/a', text: '' })).rejects.toThrow("the program's host stopped");
     expect([told, api.hostLink()]).toEqual([['gone'], 'gone']);
+    // the same run reached again
     fakeHost();
     await api.invoke('save_text', { path: '/a', text: '' });
-    // a host started again with another key (its kept one lost)
-    fakeHost({ key: 'n3w4'.repeat(16), ticket: 'c0ffee'.repeat(8), session: 'c'.repeat(64) });
+    // a run started again, with a ticket of its own
+    fakeHost({ ticket: 'c0ffee00'.repeat(8) });
     await expect(api.invoke('save_text', { path: '/a', text: '' })).rejects.toBeInstanceOf(api.HostStopped);
     expect(told).toEqual(['gone', 'up', 'newToken']);
   });
@@ -796,41 +844,45 @@ describe('the host link', () => {
 
   it.each([
     ['an address with no token', (p: number) => `http://127.31.7.200:${p}/`, 'The address has no #token=…'],
+    ['a token that is no ticket', (p: number) => `http://127.31.7.201:${p}/#token=n3w`, 'The address has no #token=…'],
     [
-      'the address of a later run on the port',
-      (p: number) => `http://127.31.7.201:${p}/#token=n3w`,
+      'another port',
+      (p: number) => `http://127.31.7.200:${p + 1}/#token=${'f7e5'.repeat(16)}`,
       (p: number) =>
-        `That address is not this page's (http://127.31.7.200:${p}): open it in a new tab, after downloading any unsaved document here. This page goes on by itself once the program runs again on port ${p} in this session (korvel --serve --port ${p})`,
+        `That address is on another port than this page's (http://127.31.7.200:${p}): open it in a new tab, after downloading any unsaved document here. This page goes on with the program started again on port ${p} (korvel --serve --port ${p}) once the address it prints is pasted here`,
     ],
-    ['another port', (p: number) => `http://127.31.7.200:${p + 1}/#token=n3w`, 'That address is not this page'],
     ['no address at all', () => 'token n3w', 'That is no address'],
   ])('says why it cannot go on with %s, and asks nothing', async (_n, address, problem) => {
     const seen = fakeHost();
     const api = await freshApi(page());
-    // the event stream, opened once the host proved itself, waits from here on
-    await vi.waitFor(() => expect(seen.map(pathOf)).toContain('/ipc-events'));
+    // the event stream, opened once the host confirmed a channel, waits from here on
+    await vi.waitFor(() => expect(seen.map(askedOf)).toContain('/ipc-events'));
     const before = calls(seen).length;
     expect(await api.reconnectTo(address(port))).toContain(typeof problem === 'string' ? problem : problem(port));
     expect(calls(seen)).toHaveLength(before);
   });
 
-  it('goes on with a pasted address only once its program proved itself to that address', async () => {
+  it('goes on with a pasted address only once the program at the page’s address confirms a channel with its ticket', async () => {
     const fresh = 'f7e5'.repeat(16);
-    const freshKey = '9a8b'.repeat(16);
-    // the program there printed another address: it hears a challenge and nothing of either ticket
-    const seen = fakeHost({ ticket: 'other'.repeat(10), key: freshKey });
+    // the program there printed another address: it hears a hello and nothing of either ticket
+    const seen = fakeHost({ ticket: 'c0ffee00'.repeat(8) });
     const { api, told } = await links(page());
-    expect(await api.reconnectTo(`http://127.31.7.200:${port}/#token=${fresh}`)).toContain('did not prove');
+    expect(await api.reconnectTo(`http://127.31.7.201:${port}/#token=${fresh}`)).toContain('did not show the key');
     expect(everything(seen)).not.toContain(fresh);
     expect(everything(seen)).not.toContain(TOKEN);
-    // the host that printed that line
-    const host = fakeHost({ ticket: fresh, key: freshKey, session: 'd'.repeat(64) });
-    expect(await api.reconnectTo(`  http://127.31.7.200:${port}/#token=${fresh}\n`)).toBeNull();
+    // the run that printed that line, serving the page's address as well as its own
+    const host = fakeHost({ ticket: fresh });
+    expect(await api.reconnectTo(`  http://127.31.7.201:${port}/#token=${fresh}\n`)).toBeNull();
     await api.invoke('save_text', { path: '/a', text: '' });
-    const call = host.find((s) => pathOf(s) === '/ipc/save_text')!;
-    expect(headersOf(call.init)['X-Korvel-Session']).toBe(mac(freshKey, `korvel session ${port} ${'d'.repeat(64)}`));
+    expect(calls(host).map(askedOf)).toEqual(['/ipc-hello', '/ipc/save_text']);
     expect(everything(host)).not.toContain(fresh);
-    expect(everything(host)).not.toContain(freshKey);
     expect([api.hostLink(), told.at(-1) ?? 'up']).toEqual(['up', 'up']);
+    // nothing answers at the page's address: the run could not serve it again
+    vi.stubGlobal('fetch', () => {
+      throw new TypeError('Failed to fetch');
+    });
+    expect(await api.reconnectTo(`http://127.31.7.202:${port}/#token=${'0a1b'.repeat(16)}`)).toMatch(
+      /^Nothing answers at http:\/\/127\.31\.7\.200:\d+: the program could not serve this page's address again/,
+    );
   });
 });

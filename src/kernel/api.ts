@@ -10,18 +10,17 @@
 //   calling `window.__korvelEvent(name, payload)` in every page;
 // - the loopback host (`korvel --serve`) serves it over http://127.A.B.C (an address of each run's own) and
 //   prints a URL whose fragment carries that run's ticket (#token=...). The page takes it out of its address and
-//   keeps it in memory only, and never sends it: before anything goes to the program at its address, that
-//   program proves it holds the key of the address's hosts (./hostProof; the proof hands the key to a holder of
-//   the ticket), and the calls then carry the pass of that run of the host. Events arrive on a server-sent-event
-//   stream (GET /ipc-events, read with fetch so the pass can travel in a header). Its dialogs are answered by the
-//   page itself when no test hook answers them: the host sends a "korvel-dialog" event and the page asks the
-//   user for a path in a prompt.
-//   Several windows may show the page at once: each makes up an identity of its own when it loads and sends
-//   it (X-Korvel-Page) with its calls, its event stream and its answers, so a dialog reaches only the window
-//   that asked, and only that window's answer counts.
+//   keeps it in memory only, and never sends it: it makes a channel with the program at its address by an
+//   ephemeral key exchange that only a holder of this run's ticket, reached at the page's own address, can
+//   confirm (./channel), and every call, answer, event and dialog answer then travels sealed on that channel
+//   (POST /ipc-call); an answer that does not open under it is never believed. Events arrive as a call whose
+//   answer is a stream of sealed records. Its dialogs are answered by the page itself when no test hook answers
+//   them: the host sends a "korvel-dialog" event and the page asks the user for a path in a prompt.
+//   Several windows may show the page at once: each makes a channel of its own, whose id names it to the host,
+//   so a dialog reaches only the window that asked, and only that window's answer counts.
 //
 // The rooms behind this door: ./pageAddress (the page's address and ticket), ./hostSession (the session with the
-// host: proof, requests, answers believed, the event stream), ./transport (a command's request and answer, in
+// host: the channel, requests, answers believed, the event stream), ./transport (a command's request and answer, in
 // order), ./pageHost (the page's one connection, made as it loads), and the calls by family (./fileCalls,
 // ./appCalls, ./dialogs, ./pageDialogs).
 export {
@@ -36,7 +35,7 @@ export {
 } from './appCalls';
 export type { UpdateStatus } from './appCalls';
 export { ask, bareSaveDialog, openDialog, saveDialog } from './dialogs';
-export { EventStreamParser } from './eventStream';
+export { EventStreamParser, eventMessage } from './eventStream';
 export {
   beginUpload,
   convertInventor,
@@ -56,6 +55,7 @@ export type { CheckedSave, FileText, SaveChecks, SentText } from './fileCalls';
 export { HOST_LINK_EVENT, HOST_STOPPED_TEXT, HostStopped, WRONG_TOKEN_TEXT } from './hostLink';
 export type { HostLink } from './hostLink';
 export type { CallAddress } from './hostSession';
+export { sendingJson } from './hostSession';
 export { inDesktopWindow, tokenFromHash } from './pageAddress';
 export { askInPage, chooseInPage } from './pageDialogs';
 export type { Choice, DialogFilter, DialogRequest } from './pageDialogs';

@@ -125,22 +125,25 @@ describe('preloadCode', () => {
 });
 
 describe('pinnedBytes', () => {
-  it('takes a pinned file only under its pin, and another file as it comes', async () => {
+  it('takes a pinned file only under its pin, and never asks for a file without one', async () => {
     const asked: [string, RequestInit | undefined][] = [];
     vi.stubGlobal('fetch', async (url: string, init?: RequestInit) => {
       asked.push([url.replace(location.origin, ''), init]);
       return new Response(new Uint8Array([1, 2]));
     });
-    const { pinnedBytes } = await fresh();
+    const { pinnedBytes, UNPINNED_TEXT } = await fresh();
     expect(new Uint8Array(await pinnedBytes('/fonts/DejaVuSans.ttf'))).toEqual(new Uint8Array([1, 2]));
-    await pinnedBytes('/tips/line.png');
-    expect(asked).toEqual([
-      ['/fonts/DejaVuSans.ttf', { integrity: 'sha384-font' }],
-      ['/tips/line.png', {}],
-    ]);
+    for (const unpinned of ['/tips/line.png', '/assets/Other-Z.js', '/fonts/DejaVuSans.ttf?v=2'])
+      await expect(pinnedBytes(unpinned)).rejects.toThrow(`${unpinned}: ${UNPINNED_TEXT}`);
+    expect(asked).toEqual([['/fonts/DejaVuSans.ttf', { integrity: 'sha384-font' }]]);
+    // nor in a page whose pins cannot be read
+    page(undefined, '{"integrity":');
+    await expect(pinnedBytes('/fonts/DejaVuSans.ttf')).rejects.toThrow(UNPINNED_TEXT);
+    expect(asked).toHaveLength(1);
+    page();
     // nothing is asked of an address whose host has not proved itself
     host.proven = false;
     await expect(pinnedBytes('/fonts/DejaVuSans.ttf')).rejects.toThrow('/fonts/DejaVuSans.ttf: the host stopped');
-    expect(asked).toHaveLength(2);
+    expect(asked).toHaveLength(1);
   });
 });

@@ -61,15 +61,19 @@ async function preloadNow(doc: Document): Promise<void> {
   }
 }
 
+/** Why a file the build did not pin is never fetched: whatever serves it, its bytes could be anybody's. */
+export const UNPINNED_TEXT = 'the build pinned no such file, so the page does not fetch it';
+
 /**
  * A file of the page, asked for only while its host is proven, and taken only with the bytes its build pinned
- * where it pinned it.
+ * for it; a file without a pin is never asked for.
  */
 export async function pinnedBytes(url: string): Promise<ArrayBuffer> {
-  if (!(await hostProven())) throw new Error(`${url}: ${HOST_STOPPED_TEXT}`);
   const href = new URL(url, document.baseURI).href;
   const integrity = pinnedFiles().get(href);
-  const res = await fetch(href, integrity ? { integrity } : {});
+  if (!integrity) throw new Error(`${url}: ${UNPINNED_TEXT}`);
+  if (!(await hostProven())) throw new Error(`${url}: ${HOST_STOPPED_TEXT}`);
+  const res = await fetch(href, { integrity });
   if (!res.ok) throw new Error(`${url}: ${res.status}`);
   return res.arrayBuffer();
 }

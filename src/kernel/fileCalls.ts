@@ -46,8 +46,8 @@ export function fileEntry(path: string): Promise<string> {
 
 /**
  * A file's text too large to build on the page's thread: whoever built it (a worker) sent it to the host ahead
- * in pieces (`uploadPiece`) and sends the call that names them, beside the other arguments, handing back the
- * host's answer as a response, its seal with it.
+ * in pieces (`uploadPiece`) and sends the call that names them, beside the other arguments (sealed on the page's
+ * channel where the address says so), handing back the host's answer as a response.
  */
 export interface SentText {
   send(to: CallAddress, args: Record<string, unknown>): Promise<Response>;

@@ -1,9 +1,8 @@
 // How a command travels: its arguments into a request through the host session, in the order the page made the
 // calls, and the host's answer back into a value (JSON, or raw bytes as an ArrayBuffer).
-import type { CallAddress, HostSession } from './hostSession';
+import type { Arrived, CallAddress, HostSession } from './hostSession';
 
-/** How much of an answer has arrived: bytes so far, and all of them when the host says (null otherwise). */
-export type Arrived = (bytes: number, total: number | null) => void;
+export type { Arrived } from './hostSession';
 
 // Commands the host answers at once, in place. A webview's message channel delivers calls in the order they
 // were made; separate HTTP requests may overtake each other on the host's threads (a splash step after the
@@ -40,7 +39,9 @@ export class Transport {
    * enough that decoding it belongs off the page's thread (a large part file's text).
    */
   invokeBytes(command: string, args: Record<string, unknown>, arrived: Arrived): Promise<ArrayBuffer> {
-    return this.inOrder(command, async () => bodyBytes(await this.session.request(`/ipc/${command}`, args), arrived));
+    return this.inOrder(command, async () =>
+      (await this.session.request(`/ipc/${command}`, args, undefined, arrived)).arrayBuffer(),
+    );
   }
 
   /** A command whose request another sends (`send`, given `args` but for what it adds), answered and ordered as `invoke`'s. */
@@ -59,46 +60,6 @@ export class Transport {
     if (IN_PLACE.has(command)) this.inPlaceCalls = done.catch(() => undefined);
     return done;
   }
-}
-
-/**
- * An answer's body read chunk by chunk into one buffer, each chunk told. With its length known the buffer is made
- * first and each chunk goes into it as it comes: joining the chunks at the end held the page for most of a second
- * on a large file.
- */
-async function bodyBytes(res: Response, arrived: Arrived): Promise<ArrayBuffer> {
-  const length = Number(res.headers.get('Content-Length'));
-  const total = Number.isSafeInteger(length) && length > 0 ? length : null;
-  if (!res.body) {
-    const whole = await res.arrayBuffer();
-    arrived(whole.byteLength, total);
-    return whole;
-  }
-  let out: Uint8Array<ArrayBuffer> | null = total === null ? null : new Uint8Array(total);
-  const chunks: Uint8Array[] = [];
-  let got = 0;
-  const reader = res.body.getReader();
-  for (;;) {
-    const { done, value } = await reader.read();
-    if (done) break;
-    if (out && got + value.length <= out.length) out.set(value, got);
-    else {
-      // more than the length said: the chunks are joined at the end after all
-      if (out) chunks.push(out.subarray(0, got));
-      out = null;
-      chunks.push(value);
-    }
-    got += value.length;
-    arrived(got, total);
-  }
-  if (out) return got === out.length ? out.buffer : out.slice(0, got).buffer;
-  const joined = new Uint8Array(got);
-  let at = 0;
-  for (const c of chunks) {
-    joined.set(c, at);
-    at += c.length;
-  }
-  return joined.buffer;
 }
 
 async function answerOf<T>(res: Response): Promise<T> {

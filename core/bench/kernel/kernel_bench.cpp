@@ -8,6 +8,7 @@
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
+#include <BRepFilletAPI_MakeChamfer.hxx>
 #include <BRepFilletAPI_MakeFillet.hxx>
 #include <BRepGProp_Face.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
@@ -230,6 +231,41 @@ void BM_Loft_Layer(benchmark::State& state) {
   for (int h : sections) occt_release(h);
 }
 
+// A chamfer on one bottom edge of a 42.74 x 32.62 x 17.77 block and of a loft of that size (to a smaller rectangle
+// at the top), OpenCASCADE's own work alone: what the rebuild's chamfer on a loft is held against.
+TopoDS_Wire rectangle(double x0, double y0, double x1, double y1, double z) {
+  BRepBuilderAPI_MakePolygon p(gp_Pnt(x0, y0, z), gp_Pnt(x1, y0, z), gp_Pnt(x1, y1, z), gp_Pnt(x0, y1, z), true);
+  return p.Wire();
+}
+
+void BM_ChamferOneEdge_Direct(benchmark::State& state) {
+  TopoDS_Shape body;
+  if (state.range(0) == 0) {
+    body = BRepPrimAPI_MakeBox(42.74, 32.62, 17.77).Shape();
+  } else {
+    BRepOffsetAPI_ThruSections loft(Standard_True, Standard_False, 1e-6);
+    loft.AddWire(rectangle(0, 0, 42.74, 32.62, 0));
+    loft.AddWire(rectangle(5.59, 5.59, 37.15, 27.03, 17.77));
+    loft.Build();
+    body = loft.Shape();
+  }
+  state.SetLabel(state.range(0) == 0 ? "block" : "loft");
+  TopoDS_Edge picked;
+  for (TopExp_Explorer ex(body, TopAbs_EDGE); ex.More(); ex.Next()) {
+    BRepAdaptor_Curve c(TopoDS::Edge(ex.Current()));
+    if (c.Value(0.5 * (c.FirstParameter() + c.LastParameter())).Distance(gp_Pnt(21.37, 0, 0)) < 1e-6)
+      picked = TopoDS::Edge(ex.Current());
+  }
+  if (picked.IsNull()) state.SkipWithError("no edge");
+  for (auto _ : state) {
+    BRepFilletAPI_MakeChamfer chamfer(body);
+    chamfer.Add(2.45, picked);
+    chamfer.Build();
+    if (!chamfer.IsDone()) state.SkipWithError("chamfer failed");
+    benchmark::DoNotOptimize(chamfer.Shape());
+  }
+}
+
 BENCHMARK(BM_TessellateFilleted_Direct)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_TessellateFilleted_Layer)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_ExtractMeshed_Direct)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
@@ -238,6 +274,7 @@ BENCHMARK(BM_BooleanChain_Direct)->Unit(benchmark::kMillisecond)->MeasureProcess
 BENCHMARK(BM_BooleanChain_Layer)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_Loft_Direct)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_Loft_Layer)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_ChamferOneEdge_Direct)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 }  // namespace
 

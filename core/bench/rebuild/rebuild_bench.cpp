@@ -481,6 +481,40 @@ void BM_RebuildThroughWorker(benchmark::State& state) {
   }
 }
 
+// A chamfer's share of a rebuild on a loft beside the same chamfer on a block of the loft's size: the block, the
+// block chamfered on one bottom edge, the loft (a 42.74 x 32.62 rectangle to a smaller one 17.77 up) and the loft
+// chamfered on the same edge, which touches two faces on either.
+std::string chamfer_share_document(int64_t i) {
+  const std::string base =
+      R"({"id":"s1","type":"sketch","plane":{"origin":[0,0,0],"xDir":[1,0,0],"normal":[0,0,1]},)"
+      R"("geom":[],"regions":[{"loops":[[{"k":"line","a":[0,0],"b":[42.74,0]},)"
+      R"({"k":"line","a":[42.74,0],"b":[42.74,32.62]},{"k":"line","a":[42.74,32.62],"b":[0,32.62]},)"
+      R"({"k":"line","a":[0,32.62],"b":[0,0]}]]}]})";
+  const std::string top =
+      R"({"id":"s2","type":"sketch","plane":{"origin":[0,0,17.77],"xDir":[1,0,0],"normal":[0,0,1]},)"
+      R"("geom":[],"regions":[{"loops":[[{"k":"line","a":[5.59,5.59],"b":[37.15,5.59]},)"
+      R"({"k":"line","a":[37.15,5.59],"b":[37.15,27.03]},{"k":"line","a":[37.15,27.03],"b":[5.59,27.03]},)"
+      R"({"k":"line","a":[5.59,27.03],"b":[5.59,5.59]}]]}]})";
+  const std::string body =
+      i < 2 ? R"({"id":"e","type":"extrude","sketch":"s1","distance":17.77})"
+            : top + R"(,{"id":"e","type":"loft","sections":[{"sketch":"s1"},{"sketch":"s2"}],"ruled":false})";
+  const std::string chamfer =
+      R"(,{"id":"c","type":"chamfer","edges":[{"body":0,"p":[21.37,0,0],"d":[1,0,0]}],"distance":2.45})";
+  return R"({"features":[)" + base + "," + body + (i % 2 == 1 ? chamfer : "") + "]}";
+}
+
+void BM_ChamferShare(benchmark::State& state) {
+  static const char* const kLabels[] = {"block", "block chamfered", "loft", "loft chamfered"};
+  const std::string text = chamfer_share_document(state.range(0));
+  state.SetLabel(kLabels[state.range(0)]);
+  for (auto _ : state) {
+    auto bundle = build_rebuild_bundle(text, nullptr);
+    if (!bundle) state.SkipWithError(bundle.error().c_str());
+    benchmark::DoNotOptimize(bundle);
+  }
+}
+
+BENCHMARK(BM_ChamferShare)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RebuildInProcess)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RebuildThroughWorker)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EngineOwnWork)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);

@@ -17,8 +17,34 @@
 
 namespace korvel::kernel {
 
+namespace {
+
+// A body of one solid and nothing else is kept under its solid: a dress-up's check measures the solid and the
+// summary the body, and a freeform body's integral costs as much as the dress-up itself. Both walk the same faces
+// and vertices in the same order, so the measures are the same to the bit.
+TopoDS_Shape measured_as(const TopoDS_Shape& shape) {
+  if (shape.ShapeType() != TopAbs_COMPOUND) return shape;
+  TopExp_Explorer solids(shape, TopAbs_SOLID);
+  if (!solids.More()) return shape;
+  const TopoDS_Shape solid = solids.Current();
+  solids.Next();
+  if (solids.More()) return shape;
+  const auto count = [](const TopoDS_Shape& s, TopAbs_ShapeEnum kind) {
+    int n = 0;
+    for (TopExp_Explorer ex(s, kind); ex.More(); ex.Next()) ++n;
+    return n;
+  };
+  if (count(shape, TopAbs_FACE) != count(solid, TopAbs_FACE) ||
+      count(shape, TopAbs_VERTEX) != count(solid, TopAbs_VERTEX))
+    return shape;
+  return solid;
+}
+
+}  // namespace
+
 ShapeMeasures kept_measures(const TopoDS_Shape& shape) {
-  return kernel_state().body_measures.get(shape, [&] { return measure_shape(shape); });
+  const TopoDS_Shape measured = measured_as(shape);
+  return kernel_state().body_measures.get(measured, [&] { return measure_shape(measured); });
 }
 
 bool face_shares_kept_hold() {

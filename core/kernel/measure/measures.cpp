@@ -76,6 +76,31 @@ bool on_rectangle_side(const TopoDS_Edge& edge, const TopoDS_Face& face, const B
   return on[0] || on[1] || on[2] || on[3];
 }
 
+// Whether the side the parameter curve follows is one the patch really has: the curve keeps one parameter to the
+// digits (an iso-curve, as the face's own builders lay sides), or it runs along one of the surface's own bounds (a
+// STEP round trip projects sides afresh, a few hundredths off). A rim cut where the face meets another (an outward
+// wall's offset side ending on the open face's plane) may follow a side to some thousandths of a millimetre and
+// still bound a face the rectangle misses by some 1e-4 of its volume.
+bool side_is_the_patchs(const TopoDS_Edge& edge, const TopoDS_Face& face, const BRepAdaptor_Surface& surface, double u0,
+                        double u1, double v0, double v1, double size) {
+  if (BRep_Tool::Degenerated(edge)) return true;
+  double first = 0, last = 0;
+  const Handle(Geom2d_Curve) pcurve = BRep_Tool::CurveOnSurface(edge, face, first, last);
+  if (pcurve.IsNull()) return false;
+  double lu = std::numeric_limits<double>::max(), hu = -lu, lv = lu, hv = -lu;
+  constexpr int kPoints = 9;
+  for (int i = 0; i < kPoints; ++i) {
+    const gp_Pnt2d uv = pcurve->Value(first + (last - first) * i / (kPoints - 1));
+    lu = std::min(lu, uv.X()), hu = std::max(hu, uv.X()), lv = std::min(lv, uv.Y()), hv = std::max(hv, uv.Y());
+  }
+  constexpr double kIso = 1e-9;
+  if (hu - lu <= kIso * (u1 - u0) || hv - lv <= kIso * (v1 - v0)) return true;
+  const double bu0 = surface.FirstUParameter(), bu1 = surface.LastUParameter();
+  const double bv0 = surface.FirstVParameter(), bv1 = surface.LastVParameter();
+  if (!std::isfinite(bu0) || !std::isfinite(bu1) || !std::isfinite(bv0) || !std::isfinite(bv1)) return false;
+  return on_rectangle_side(edge, face, surface, bu0, bu1, bv0, bv1, size);
+}
+
 struct Sums {
   double volume = 0, area = 0;
   gp_XYZ moment;  // of the volume about the reference point
@@ -200,6 +225,56 @@ void add_patch(const TopoDS_Face& face, double u0, double u1, double v0, double 
   sums.moment += total.moment;
 }
 
+// The slivers between a face's rims and the sides of its rectangle they run beside, added to the whole patch's share
+// (taken off where a rim runs inside it). By Green's theorem a region's integral is -∮ F du with F(u, v) the integral
+// of the integrand from the side's v up to v, or ∮ G dv with G integrated along u; the rectangle and the face share
+// every other side, on which F (or G) is nought or du (or dv) is, so a rim's sliver is that integral along the rim
+// alone. Slivers are thin (some 1e-4 of the rectangle), so eight points across one integrate them to the digits.
+void add_rim_slivers(const TopoDS_Face& face, double u0, double u1, double v0, double v1, const gp_Pnt& ref,
+                     Sums& sums) {
+  const BRepAdaptor_Surface surface(face, /*Restriction=*/Standard_False);
+  const double sign = face.Orientation() == TopAbs_REVERSED ? -1 : 1;
+  const double size =
+      surface.Value(u0, v0).Distance(surface.Value(u1, v1)) + surface.Value(u0, v1).Distance(surface.Value(u1, v0));
+  const TopoDS_Face forward = TopoDS::Face(face.Oriented(TopAbs_FORWARD));
+  RectangleSums slivers;
+  for (TopExp_Explorer e(forward, TopAbs_EDGE); e.More(); e.Next()) {
+    const TopoDS_Edge& edge = TopoDS::Edge(e.Current());
+    if (side_is_the_patchs(edge, forward, surface, u0, u1, v0, v1, size)) continue;
+    double first = 0, last = 0;
+    const Handle(Geom2d_Curve) pcurve = BRep_Tool::CurveOnSurface(edge, forward, first, last);
+    if (pcurve.IsNull()) continue;  // patch_kind takes no such face for a patch
+    const gp_Pnt2d a = pcurve->Value(first), b = pcurve->Value(last);
+    // Along u (a bottom or top rim) or along v (a left or right one), beside the nearer side.
+    const bool along_u = std::abs(b.X() - a.X()) / (u1 - u0) >= std::abs(b.Y() - a.Y()) / (v1 - v0);
+    const double mid = along_u ? 0.5 * (a.Y() + b.Y()) : 0.5 * (a.X() + b.X());
+    const double side = along_u ? (std::abs(mid - v0) < std::abs(mid - v1) ? v0 : v1)
+                                : (std::abs(mid - u0) < std::abs(mid - u1) ? u0 : u1);
+    const double sense = (edge.Orientation() == TopAbs_REVERSED ? -1 : 1) * (along_u ? -1 : 1);
+    constexpr int kPieces = 32;
+    for (int piece = 0; piece < kPieces; ++piece) {
+      const double t0 = first + (last - first) * piece / kPieces, half = 0.5 * (last - first) / kPieces;
+      for (std::size_t k = 0; k < kGaussX.size(); ++k) {
+        gp_Pnt2d uv;
+        gp_Vec2d d;
+        pcurve->D1(t0 + half * (1 + kGaussX[k]), uv, d);
+        const double reach = along_u ? uv.Y() - side : uv.X() - side;  // signed: across the sliver
+        const double step = along_u ? d.X() : d.Y();
+        RectangleSums across;
+        for (std::size_t j = 0; j < kGaussX.size(); ++j) {
+          const double w = side + 0.5 * reach * (1 + kGaussX[j]);
+          across.add(along_u ? point_sums(surface, uv.X(), w, ref, sign) : point_sums(surface, w, uv.Y(), ref, sign),
+                     0.5 * reach * kGaussW[j]);
+        }
+        slivers.add(across, sense * half * kGaussW[k] * step);
+      }
+    }
+  }
+  sums.volume += slivers.volume;
+  sums.area += slivers.area;
+  sums.moment += slivers.moment;
+}
+
 // Whether OpenCASCADE's default points integrate the face to the last digits: a plane, cylinder or cone bounded by
 // lines and conics. A spline among its edges (where a wall meets a loft, a round runs into a hole) or any other
 // surface leaves an error of up to some 1e-5 of its measures, so such a face is integrated to a set precision.
@@ -262,25 +337,37 @@ void add_face(const TopoDS_Face& face, const gp_Pnt& ref, Sums& sums) {
   sums.area += area.Mass();
 }
 
-}  // namespace
+enum class PatchKind { whole, cut_rim, other };
 
-bool whole_freeform_patch(const TopoDS_Face& face, double& u0, double& u1, double& v0, double& v1) {
+// A whole freeform patch, with its rectangle; or a face whose sides follow the rectangle's but with a rim cut where
+// it meets another face, which only an integral over its boundary takes right; or any other face.
+PatchKind patch_kind(const TopoDS_Face& face, double& u0, double& u1, double& v0, double& v1) {
   const BRepAdaptor_Surface surface(face, /*Restriction=*/Standard_False);
-  if (!freeform_type(surface.GetType())) return false;
+  if (!freeform_type(surface.GetType())) return PatchKind::other;
   double a0 = 0, a1 = 0, b0 = 0, b1 = 0;
   BRepTools::UVBounds(face, a0, a1, b0, b1);
-  if (!(a1 > a0) || !(b1 > b0)) return false;
+  if (!(a1 > a0) || !(b1 > b0)) return PatchKind::other;
   if (!BRep_Tool::NaturalRestriction(face)) {
     int wires = 0;
     for (TopExp_Explorer w(face, TopAbs_WIRE); w.More(); w.Next())
-      if (++wires > 1) return false;
+      if (++wires > 1) return PatchKind::other;
     const double size =
         surface.Value(a0, b0).Distance(surface.Value(a1, b1)) + surface.Value(a0, b1).Distance(surface.Value(a1, b0));
     for (TopExp_Explorer e(face, TopAbs_EDGE); e.More(); e.Next())
-      if (!on_rectangle_side(TopoDS::Edge(e.Current()), face, surface, a0, a1, b0, b1, size)) return false;
+      if (!on_rectangle_side(TopoDS::Edge(e.Current()), face, surface, a0, a1, b0, b1, size)) return PatchKind::other;
+    u0 = a0, u1 = a1, v0 = b0, v1 = b1;
+    for (TopExp_Explorer e(face, TopAbs_EDGE); e.More(); e.Next())
+      if (!side_is_the_patchs(TopoDS::Edge(e.Current()), face, surface, a0, a1, b0, b1, size))
+        return PatchKind::cut_rim;
   }
   u0 = a0, u1 = a1, v0 = b0, v1 = b1;
-  return true;
+  return PatchKind::whole;
+}
+
+}  // namespace
+
+bool whole_freeform_patch(const TopoDS_Face& face, double& u0, double& u1, double& v0, double& v1) {
+  return patch_kind(face, u0, u1, v0, v1) == PatchKind::whole;
 }
 
 ShapeMeasures measure_shape(const TopoDS_Shape& shape) {
@@ -309,10 +396,18 @@ ShapeMeasures measure_shape(const TopoDS_Shape& shape) {
   for (TopExp_Explorer ex(shape, TopAbs_FACE); ex.More(); ex.Next()) {
     const TopoDS_Face& face = TopoDS::Face(ex.Current());
     double u0, u1, v0, v1;
-    if (whole_freeform_patch(face, u0, u1, v0, v1))
-      add_patch(face, u0, u1, v0, v1, ref, sums);
-    else
-      add_face(face, ref, sums);
+    switch (patch_kind(face, u0, u1, v0, v1)) {
+      case PatchKind::whole:
+        add_patch(face, u0, u1, v0, v1, ref, sums);
+        break;
+      case PatchKind::cut_rim:
+        add_patch(face, u0, u1, v0, v1, ref, sums);
+        add_rim_slivers(face, u0, u1, v0, v1, ref, sums);
+        break;
+      case PatchKind::other:
+        add_face(face, ref, sums);
+        break;
+    }
   }
   out.volume = sums.volume;
   out.area = sums.area;

@@ -15,12 +15,13 @@
 
 namespace korvel {
 
-AnswerStream::AnswerStream(int fd, std::deque<std::string> parts, std::string ip, int port, int local_port,
-                           std::chrono::milliseconds timeout, UnclockedWaits* unclocked)
+AnswerStream::AnswerStream(int fd, std::deque<std::string> parts, std::string ip, int port, std::string local_ip,
+                           int local_port, std::chrono::milliseconds timeout, UnclockedWaits* unclocked)
     : fd_(fd),
       parts_(std::move(parts)),
       ip_(std::move(ip)),
       port_(port),
+      local_ip_(std::move(local_ip)),
       local_port_(local_port),
       timeout_ms_(static_cast<int>(timeout.count())),
       unclocked_(unclocked) {}

@@ -32,7 +32,7 @@ struct FileBytes {
 // `unclocked` while it has room, as long as the connection lives.
 class AnswerStream final : public httplib::Stream {
  public:
-  AnswerStream(int fd, std::deque<std::string> parts, std::string ip, int port, int local_port,
+  AnswerStream(int fd, std::deque<std::string> parts, std::string ip, int port, std::string local_ip, int local_port,
                std::chrono::milliseconds timeout, UnclockedWaits* unclocked);
 
   // Only the request read is ever read: past it the stream ends, so the library cannot wait on a client.
@@ -46,8 +46,9 @@ class AnswerStream final : public httplib::Stream {
     ip = ip_;
     port = port_;
   }
+  // The address and port of this host's own socket that the connection reached.
   void get_local_ip_and_port(std::string& ip, int& port) const override {
-    ip = "127.0.0.1";
+    ip = local_ip_;
     port = local_port_;
   }
   socket_t socket() const override { return fd_; }
@@ -74,6 +75,7 @@ class AnswerStream final : public httplib::Stream {
   size_t pos_ = 0;
   std::string ip_;
   int port_;
+  std::string local_ip_;
   int local_port_;
   int timeout_ms_;
   UnclockedWaits* unclocked_;

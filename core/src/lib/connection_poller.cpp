@@ -52,6 +52,8 @@ struct ConnectionPoller::State {
     int fd = -1;
     std::string ip;
     int port = 0;
+    std::string local_ip;
+    int local_port = 0;
     Stage stage = Stage::Head;
     std::string buf;  // the head so far
     // Where the search for the head's end goes on: a head trickling in a byte at a time is searched once,
@@ -59,15 +61,19 @@ struct ConnectionPoller::State {
     std::size_t scanned = 0;
     Clock::time_point deadline;
     bool started = false;  // a byte of the current head has come
-    // While it waits for a head (or is answered and closing), the connection may be closed for a newer one.
+    // While it waits for a head (or is answered and closing), the connection may be closed for a newer one: in
+    // the line of those not known to be a ticket holder's, or, once it carried the ticket, in the holders' line.
     std::list<int>::iterator in_line;
     bool lined_up = false;
+    bool holder = false;
     // The body stage: the head as the library will read it, and the body as it arrives.
     std::string forward;
     bool length_given = false;  // the forwarded head names the body's length (as read, chunks joined)
     std::optional<BodyReader> body;
     bool trusted = false;
     std::size_t drained = 0;
+    // When the body, announced or received so far, was due; a second more for each `body_rate` bytes.
+    Clock::time_point head_at;
   };
 
   const ConnectionLimits& limits;
@@ -78,8 +84,13 @@ struct ConnectionPoller::State {
   std::vector<int> listen_fds;
   bool accepting = true;
   std::unordered_map<int, Conn> conns;
-  std::list<int> line;  // connections that may be closed to make room, oldest first
+  // Connections that may be closed to make room, oldest first: those not known to be a ticket holder's, then the
+  // ticket holders' own between their requests.
+  std::list<int> line;
+  std::list<int> holders;
   std::size_t open = 0;
+  // How many of the unknown connections are let in before the oldest of them goes for each new one.
+  std::size_t unknown_limit = 0;
   std::vector<char> scratch = std::vector<char>(std::size_t(256) << 10);
   httplib::ThreadPool pool;
   httplib::ThreadPool public_pool;
@@ -94,6 +105,7 @@ struct ConnectionPoller::State {
         listen_fds(std::move(fds)),
         pool(l.threads),
         public_pool(l.public_threads) {
+    unknown_limit = std::max<std::size_t>(1, std::min(l.unknown, l.total - l.total / 8));
     epoll_fd = ::epoll_create1(EPOLL_CLOEXEC);
     wake_fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     watch(wake_fd);
@@ -106,13 +118,17 @@ struct ConnectionPoller::State {
     ::epoll_ctl(epoll_fd, EPOLL_CTL_ADD, fd, &ev);
   }
 
+  std::list<int>& line_of(const Conn& c) { return c.holder ? holders : line; }
+
   void line_up(Conn& c) {
-    if (c.lined_up) line.erase(c.in_line);
-    c.in_line = line.insert(line.end(), c.fd);
+    leave_line(c);
+    // a connection refused and closing is nobody's any more
+    if (c.stage == Stage::Draining) c.holder = false;
+    c.in_line = line_of(c).insert(line_of(c).end(), c.fd);
     c.lined_up = true;
   }
   void leave_line(Conn& c) {
-    if (c.lined_up) line.erase(c.in_line);
+    if (c.lined_up) line_of(c).erase(c.in_line);
     c.lined_up = false;
   }
 
@@ -123,6 +139,10 @@ struct ConnectionPoller::State {
     c.fd = answered.fd;
     c.ip = std::move(answered.ip);
     c.port = answered.port;
+    c.local_ip = std::move(answered.local_ip);
+    c.local_port = answered.local_port;
+    // it carried the ticket: it waits for its holder's next request behind every unknown connection
+    c.holder = answered.trusted;
     if (keep_alive) {
       c.buf = std::move(answered.rest);
     } else {
@@ -138,9 +158,12 @@ struct ConnectionPoller::State {
     (void)!::write(wake_fd, &one, sizeof one);
   }
 
-  bool close_oldest_waiting() {
-    if (line.empty()) return false;
-    const auto it = conns.find(line.front());
+  // Closes the oldest waiting connection not known to be a ticket holder's or, with `holders_too` and none of
+  // those left, the oldest of the ticket holders' own between their requests; false when none waits.
+  bool close_oldest_waiting(bool holders_too = true) {
+    std::list<int>& from = !line.empty() || !holders_too ? line : holders;
+    if (from.empty()) return false;
+    const auto it = conns.find(from.front());
     close_conn(it->second);
     conns.erase(it);
     return true;
@@ -163,6 +186,8 @@ struct ConnectionPoller::State {
         accepting = false;
         return;
       }
+      // the connections nobody knows yet are limited, and the first to go
+      if (line.size() >= unknown_limit) close_oldest_waiting(false);
       if (open >= limits.total && !close_oldest_waiting()) {
         // Nothing waits that could make room: every connection is in the middle of a request.
         ::close(fd);
@@ -179,6 +204,15 @@ struct ConnectionPoller::State {
       ::inet_ntop(AF_INET, &addr.sin_addr, text, sizeof text);
       c.ip = text;
       c.port = ntohs(addr.sin_port);
+      // the address of this host's own socket it reached, which the page's exchange names
+      sockaddr_in local{};
+      socklen_t local_len = sizeof local;
+      if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &local_len) == 0) {
+        char own[INET_ADDRSTRLEN] = {};
+        ::inet_ntop(AF_INET, &local.sin_addr, own, sizeof own);
+        c.local_ip = own;
+        c.local_port = ntohs(local.sin_port);
+      }
       c.deadline = Clock::now() + limits.first_byte_wait;
       watch(fd);
       auto [it, fresh] = conns.emplace(fd, std::move(c));
@@ -249,6 +283,7 @@ struct ConnectionPoller::State {
           break;
         case Stage::Body:
           if (!take_body(c, bytes)) return true;
+          if (c.body && c.body->chunked()) c.deadline = body_due(c, c.body->size());
           break;
       }
     }
@@ -315,9 +350,16 @@ struct ConnectionPoller::State {
     c.forward = forwarded_head(*head);
     c.length_given = head->has_body() || head->method == "POST";
     c.stage = Stage::Body;
-    c.deadline = Clock::now() + limits.body_deadline;
+    c.head_at = Clock::now();
+    c.deadline = body_due(c, static_cast<std::size_t>(head->content_length.value_or(0)));
     leave_line(c);
     take_body(c, after);
+  }
+
+  // When a body of `bytes` bytes is due: its deadline, and a second more for each `body_rate` bytes.
+  Clock::time_point body_due(const Conn& c, std::size_t bytes) const {
+    const auto extra = std::chrono::seconds(bytes / std::max<std::size_t>(limits.body_rate, 1));
+    return c.head_at + limits.body_deadline + std::chrono::duration_cast<Clock::duration>(extra);
   }
 
   void hand_on(Conn& c, std::string rest) {
@@ -325,6 +367,8 @@ struct ConnectionPoller::State {
     r.fd = c.fd;
     r.ip = std::move(c.ip);
     r.port = c.port;
+    r.local_ip = std::move(c.local_ip);
+    r.local_port = c.local_port;
     std::deque<std::string> blocks = c.body->take_blocks();
     if (c.length_given) c.forward.append("Content-Length: ").append(std::to_string(c.body->size())).append("\r\n");
     r.parts.push_back(std::move(c.forward.append("\r\n")));
@@ -373,8 +417,8 @@ struct ConnectionPoller::State {
       if (c.deadline > now) {
         ++it;
       } else if (c.stage == Stage::Body) {
-        refuse(c, 408,
-               "the request body did not arrive within " + std::to_string(limits.body_deadline.count() / 1000) + " s");
+        const auto allowed = std::chrono::duration_cast<std::chrono::seconds>(c.deadline - c.head_at).count();
+        refuse(c, 408, "the request body did not arrive within " + std::to_string(allowed) + " s");
         ++it;
       } else {
         close_conn(c);

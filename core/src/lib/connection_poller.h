@@ -21,7 +21,10 @@ struct ReadRequest {
   int port = 0;
   std::deque<std::string> parts;  // the forwarded head, then the body's blocks
   std::string rest;               // what the client sent after it (a pipelined request)
-  bool trusted = false;           // it carries the page's token
+  bool trusted = false;           // it carries the ticket, or the head tag of one of its channels
+  // The address and port the connection reached this host's socket at ("127.A.B.C", PORT).
+  std::string local_ip;
+  int local_port = 0;
 };
 
 // One thread watches every connection until its request is complete, so a crowd of slow, idle or trickling

@@ -100,6 +100,15 @@ void LoopbackServer::answer_from_file(const httplib::Request& req, std::string_v
   if (Exchange* exchange = exchange_of(req)) exchange->stream.send_from(FileBytes{bytes, fd});
 }
 
+std::string LoopbackServer::reached_at(const httplib::Request& req) {
+  Exchange* exchange = exchange_of(req);
+  if (exchange == nullptr) return {};
+  std::string ip;
+  int port = 0;
+  exchange->stream.get_local_ip_and_port(ip, port);
+  return ip.empty() ? std::string() : ip + ":" + std::to_string(port);
+}
+
 LoopbackServer::Exchange* LoopbackServer::exchange_of(const httplib::Request& req) {
   std::lock_guard lock(exchanges_mutex_);
   const auto it = exchanges_.find(&req);
@@ -110,8 +119,8 @@ void LoopbackServer::serve_request(ReadRequest request) {
   // The page's answers go out whole however long the page takes to read them (its thread may be busy for seconds
   // after the first megabyte): the answer is held in memory already, and the connection's end ends the wait. Any
   // other client that stops reading is let go after the limit.
-  AnswerStream stream(request.fd, std::move(request.parts), request.ip, request.port, port_, limits_.io_timeout,
-                      request.trusted ? &unclocked_ : nullptr);
+  AnswerStream stream(request.fd, std::move(request.parts), request.ip, request.port, request.local_ip,
+                      request.local_port, limits_.io_timeout, request.trusted ? &unclocked_ : nullptr);
   Exchange exchange{stream};
   const httplib::Request* routed = nullptr;
   bool closed = false;

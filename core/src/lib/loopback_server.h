@@ -41,6 +41,10 @@ class LoopbackServer : public httplib::Server {
   // answer's content provider holds them.
   void answer_from_file(const httplib::Request& req, std::string_view bytes, int fd);
 
+  // The address and port of this host's own socket that `req`'s connection reached ("127.A.B.C:PORT"), whatever
+  // its Host header says; empty outside a handler of `req`.
+  std::string reached_at(const httplib::Request& req);
+
  private:
   // One request in the library's hands, from its routing to its answer's last byte: the stream it is answered
   // on, and whether the answer ends its connection.

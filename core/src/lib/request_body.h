@@ -33,6 +33,8 @@ class BodyReader {
 
   // The bytes of the body kept so far.
   std::size_t size() const { return size_; }
+  // Whether the body came chunked (known once its first chunk's size came).
+  bool chunked() const { return chunked_; }
   std::deque<std::string> take_blocks() { return std::move(blocks_); }
 
  private:

@@ -1,5 +1,5 @@
-// The loopback host: serves the embedded pages and /ipc/ on a loopback address of its own, guarded by a per-run ticket
-// and the proofs of its key.
+// The loopback host: serves the embedded pages, the page's channel and the plain bridge for tools on a loopback
+// address of its own, guarded by a ticket fresh for every run.
 #include "serve.h"
 
 #include <arpa/inet.h>
@@ -22,13 +22,14 @@
 #include <vector>
 
 #include "assets.h"
+#include "channel_routes.h"
 #include "dispatcher.h"
 #include "host_memory.h"
 #include "json.h"
+#include "kept_addresses.h"
 #include "loopback_server.h"
 #include "page_trust.h"
 #include "serve_host.h"
-#include "session_token.h"
 #include "tasks.h"
 
 namespace korvel {
@@ -96,9 +97,10 @@ void refuse(httplib::Response& res, int status, const char* text) {
   res.set_content(text, "text/plain; charset=utf-8");
 }
 
-// Each page makes up an identity of its own when it loads and sends it with its calls, its event stream and its
-// dialog answers, so the host can put a dialog in the page that asked and take the answer from that page alone.
-// It is no key: the session pass alone admits a request, and the identity only tells its pages apart.
+// A tool speaking the plain bridge may name a page of its own (X-Korvel-Page) with its calls, its event stream and
+// its dialog answers, so the host can put a dialog in the page that asked and take the answer from that page alone.
+// It is no key: the ticket alone admits a request, and the identity only tells its pages apart. (The page itself is
+// its channel: its channel's id names it.)
 constexpr const char* kPageHeader = "X-Korvel-Page";
 constexpr const char* kBadPageText = "bad request: X-Korvel-Page must be one page identity of 32 hex digits";
 
@@ -112,6 +114,72 @@ std::optional<std::string> page_of(const httplib::Request& req) {
       std::all_of(page.begin(), page.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
   if (page.size() != 32 || !hex) return std::nullopt;
   return page;
+}
+
+// Runs a command as the dispatcher takes it, on the host's main thread for those that run there, and waits for its
+// answer. Every name reaches the dispatcher, so a page that calls an unknown one reads the not-found text.
+Reply run_command(ServeHost& host, std::string name, std::string args, Caller caller) {
+  auto reply = std::make_shared<std::promise<Reply>>();
+  auto answer = reply->get_future();
+  // the arguments travel on to the command without a copy
+  auto owned = std::make_shared<std::string>(std::move(args));
+  host.main.post([&host, name = std::move(name), owned, reply, caller = std::move(caller)]() mutable {
+    auto once = std::make_shared<std::once_flag>();
+    Resolver resolve = [reply, once](Reply r) { std::call_once(*once, [&] { reply->set_value(std::move(r)); }); };
+    if (!invoke_handler_owned(name, std::move(*owned), host, resolve, std::move(caller)))
+      resolve(Reply::error(command_not_found_text(name)));
+  });
+  return answer.get();
+}
+
+// The status and content type a command's answer goes out with.
+std::pair<int, const char*> status_and_type(const Reply& r) {
+  switch (r.kind) {
+    case Reply::Kind::Json:
+      break;
+    case Reply::Kind::Bytes:
+      return {200, "application/octet-stream"};
+    case Reply::Kind::Error:
+      return {kRejectedStatus, "text/plain; charset=utf-8"};
+  }
+  return {200, "application/json"};
+}
+
+// Takes `page`'s answer ({id, value}) to a dialog it was asked in.
+RoutedAnswer dialog_answer(ServeHost& host, std::string_view page, std::string_view body) {
+  auto v = json::parse_value(body);
+  const Value* id = v ? json_member(*v, "id") : nullptr;
+  const Value* value = v ? json_member(*v, "value") : nullptr;
+  if (!id || id->type != Value::Type::UInt || !value ||
+      (value->type != Value::Type::String && value->type != Value::Type::Null))
+    return RoutedAnswer::text(400, "expected {id, value}");
+  std::optional<std::string> answer;
+  if (value->type == Value::Type::String) answer = value->s;
+  switch (host.answer_dialog(page, static_cast<long long>(id->u), std::move(answer))) {
+    case Answered::Taken:
+      break;
+    case Answered::NoSuchDialog:
+      return RoutedAnswer::text(404, "no such dialog");
+    case Answered::OtherPage:
+      // another window's answer to a question it never asked
+      return RoutedAnswer::text(403, "the dialog was asked in another page");
+  }
+  return RoutedAnswer::text(200, "null", "application/json");
+}
+
+// `page`'s event stream: what the host told it since the last look, waiting up to 15 s for something.
+EventFeed event_feed(ServeHost& host, std::string page) {
+  auto sub = host.subscribe(std::move(page));
+  return EventFeed{[sub](std::vector<std::string>& out) {
+                     std::deque<std::string> got;
+                     {
+                       std::unique_lock lock(sub->mu);
+                       sub->cv.wait_for(lock, std::chrono::seconds(15), [&] { return !sub->messages.empty(); });
+                       got.swap(sub->messages);
+                     }
+                     for (std::string& m : got) out.push_back(std::move(m));
+                   },
+                   [&host, sub] { host.unsubscribe(sub); }};
 }
 
 // Test hook: KORVEL_TEST_BODY_SECONDS=<n> gives a request body n seconds in place of the usual deadline, so that a
@@ -177,22 +245,34 @@ int run_serve(const ServeOptions& options, int argc, char** argv) {
                  "korvel: another program listens on [::1]:%d, where a browser sends \"localhost:%d\": open only the "
                  "address below\n",
                  port, port);
-  // The key the hosts on this port keep for the session, so that a page left open goes on with the next;
-  // the address printed carries this run's ticket instead, so that an address opened again once this run
-  // ended gives whoever holds the port then nothing a later host takes.
-  const std::string key = loopback_token(options.port, port, random_token);
-  // The pages of the last runs on this port go on at their own addresses, which they prove this host at as
-  // before; no ticket is printed for them again. One another program holds now is left to it.
+  // The pages of the last runs on this port go on at their own addresses once the user pastes the address this run
+  // prints into them: only the addresses are kept, and nothing of an earlier run's ticket, its channels or anything
+  // made from them is kept or taken. An address another program holds now is left to it.
   std::vector<std::string> addresses{address};
   for (const std::string& earlier : loopback_addresses(options.port, port, address))
     if (server->bind_loopback(earlier, port) == port) addresses.push_back(earlier);
   // Leaked like the server whose handlers use it.
-  const auto* trust = new PageTrust(key, port, addresses);
+  auto* trust = new PageTrust(port, addresses);
   trust->guard(*server);
 
-  // Every name reaches the dispatcher, so a page that calls an unknown one reads the not-found text.
-  server->Post(R"(/ipc/(.*))", trust->sealed([host, server](const httplib::Request& req, httplib::Response& res,
-                                                            const httplib::ContentReader& read_content) {
+  // The page's channel: its exchange, and every call, answer, event and dialog answer sealed for it.
+  ChannelTargets targets;
+  targets.command = [host](std::string name, std::string args, std::string page) {
+    auto bytes = std::make_shared<AnswerBytes>();
+    bytes->reply = run_command(*host, std::move(name), std::move(args), Caller{std::move(page)});
+    const auto [status, type] = status_and_type(bytes->reply);
+    const std::string_view data = bytes->reply.data();
+    return RoutedAnswer{status, type, data, std::move(bytes)};
+  };
+  targets.dialog = [host](std::string body, std::string page) { return dialog_answer(*host, page, body); };
+  targets.events = [host](std::string page) { return event_feed(*host, std::move(page)); };
+  serve_channel(
+      *server, trust->channels(), [server](const httplib::Request& req) { return server->reached_at(req); },
+      std::move(targets));
+
+  // Tools with the ticket itself (tests, benchmarks): the same commands, dialog answers and events, in the clear.
+  server->Post(R"(/ipc/(.*))", [host, server](const httplib::Request& req, httplib::Response& res,
+                                              const httplib::ContentReader& read_content) {
     std::string name = req.matches[1];
     auto page = page_of(req);
     if (!page) {
@@ -200,88 +280,49 @@ int run_serve(const ServeOptions& options, int argc, char** argv) {
       return refuse(res, 400, kBadPageText);
     }
     auto answer_bytes = std::make_shared<AnswerBytes>();
-    // The body is read once into its own string, which travels on to the command without a copy.
-    auto args = std::make_shared<std::string>();
+    std::string args;
     // The host read the whole body before routing it (a chunked one joined), and gives its exact length.
     const std::string length = req.get_header_value("Content-Length");
-    args->reserve(static_cast<size_t>(length.empty() ? 0 : std::strtoull(length.c_str(), nullptr, 10)));
+    args.reserve(static_cast<size_t>(length.empty() ? 0 : std::strtoull(length.c_str(), nullptr, 10)));
     if (!read_content([&](const char* data, size_t size) {
-          args->append(data, size);
+          args.append(data, size);
           return true;
         })) {
       res.set_header("Connection", "close");
       return refuse(res, 400, "the request body could not be read");
     }
-    auto reply = std::make_shared<std::promise<Reply>>();
-    auto answer = reply->get_future();
-    host->main.post([host, name, args, reply, caller = Caller{std::move(*page)}]() mutable {
-      auto once = std::make_shared<std::once_flag>();
-      Resolver resolve = [reply, once](Reply r) { std::call_once(*once, [&] { reply->set_value(std::move(r)); }); };
-      if (!invoke_handler_owned(name, std::move(*args), *host, resolve, std::move(caller)))
-        resolve(Reply::error(command_not_found_text(name)));
-    });
-    Reply r = answer.get();
-    const char* type = "application/json";
-    switch (r.kind) {
-      case Reply::Kind::Json:
-        break;
-      case Reply::Kind::Bytes:
-        type = "application/octet-stream";
-        break;
-      case Reply::Kind::Error:
-        res.status = kRejectedStatus;
-        type = "text/plain; charset=utf-8";
-        break;
-    }
-    answer_bytes->reply = std::move(r);
+    answer_bytes->reply = run_command(*host, std::move(name), std::move(args), Caller{std::move(*page)});
+    const auto [status, type] = status_and_type(answer_bytes->reply);
+    res.status = status;
     send_answer(*server, req, res, std::move(answer_bytes), type);
-  }));
+  });
 
-  server->Post("/ipc-dialog", trust->sealed([host](const httplib::Request& req, httplib::Response& res) {
+  server->Post("/ipc-dialog", [host](const httplib::Request& req, httplib::Response& res) {
     const auto page = page_of(req);
     if (!page) return refuse(res, 400, kBadPageText);
-    auto v = json::parse_value(req.body);
-    const Value* id = v ? json_member(*v, "id") : nullptr;
-    const Value* value = v ? json_member(*v, "value") : nullptr;
-    if (!id || id->type != Value::Type::UInt || !value ||
-        (value->type != Value::Type::String && value->type != Value::Type::Null))
-      return refuse(res, 400, "expected {id, value}");
-    std::optional<std::string> answer;
-    if (value->type == Value::Type::String) answer = value->s;
-    switch (host->answer_dialog(*page, static_cast<long long>(id->u), std::move(answer))) {
-      case Answered::Taken:
-        break;
-      case Answered::NoSuchDialog:
-        return refuse(res, 404, "no such dialog");
-      case Answered::OtherPage:
-        // another window's answer to a question it never asked
-        return refuse(res, 403, "the dialog was asked in another page");
-    }
-    res.set_content("null", "application/json");
-  }));
+    const RoutedAnswer answer = dialog_answer(*host, *page, req.body);
+    res.status = answer.status;
+    res.set_content(std::string(answer.bytes), answer.type.c_str());
+  });
 
-  // Events travel as a server-sent-event stream that the page reads with fetch (so the pass can go in a header).
-  server->Get("/ipc-events", trust->sealed([host](const httplib::Request& req, httplib::Response& res) {
+  // Events travel as a server-sent-event stream, one "data:" line a message.
+  server->Get("/ipc-events", [host](const httplib::Request& req, httplib::Response& res) {
     const auto page = page_of(req);
     if (!page) return refuse(res, 400, kBadPageText);
-    auto sub = host->subscribe(*page);
+    auto feed = std::make_shared<EventFeed>(event_feed(*host, *page));
     res.set_header("Cache-Control", "no-store");
     res.set_chunked_content_provider(
         "text/event-stream",
-        [sub](size_t, httplib::DataSink& sink) {
-          std::deque<std::string> out;
-          {
-            std::unique_lock lock(sub->mu);
-            sub->cv.wait_for(lock, std::chrono::seconds(15), [&] { return !sub->messages.empty(); });
-            out.swap(sub->messages);
-          }
-          if (out.empty()) out.push_back(": keep-alive\n\n");
-          for (const auto& m : out)
-            if (!sink.write(m.data(), m.size())) return false;
-          return true;
+        [feed](size_t, httplib::DataSink& sink) {
+          std::vector<std::string> messages;
+          feed->next(messages);
+          std::string out;
+          for (const std::string& m : messages) out += "data: " + m + "\n\n";
+          if (out.empty()) out = ": keep-alive\n\n";
+          return sink.write(out.data(), out.size());
         },
-        [host, sub](bool) { host->unsubscribe(sub); });
-  }));
+        [feed](bool) { feed->end(); });
+  });
 
   // Last: routes are tried in order and this one takes every other GET.
   // Each file goes out in the form compressed at build time that the browser takes, as stored: a

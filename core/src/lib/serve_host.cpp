@@ -72,7 +72,7 @@ bool ServeHost::has_stream(const std::string& page) const {
 }
 
 void ServeHost::send(const std::string* page, std::string_view event, std::string_view payload_json) {
-  std::string message = "data: {\"event\":" + json_quote(event) + ",\"payload\":" + std::string(payload_json) + "}\n\n";
+  std::string message = "{\"event\":" + json_quote(event) + ",\"payload\":" + std::string(payload_json) + "}";
   std::lock_guard lock(subs_mu_);
   for (auto& s : subs_) {
     if (page && s->page != *page) continue;

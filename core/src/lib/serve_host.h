@@ -49,7 +49,8 @@ class MainQueue {
   std::deque<std::function<void()>> jobs_;
 };
 
-// One page's event stream, and the page it belongs to (empty: a stream that named none).
+// One page's event stream, and the page it belongs to (empty: a stream that named none): its messages waiting to
+// go, each the JSON text {"event", "payload"}, framed (or sealed) by the stream that sends them.
 struct Subscriber {
   std::string page;
   std::mutex mu;

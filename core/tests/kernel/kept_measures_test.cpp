@@ -1,8 +1,15 @@
 // Measures of shapes kept between a rebuild's checks of the same body.
 #include <gtest/gtest.h>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakePolygon.hxx>
+#include <BRepOffsetAPI_ThruSections.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
+#include <BRep_Builder.hxx>
+#include <TopExp_Explorer.hxx>
 #include <TopLoc_Location.hxx>
+#include <TopoDS_Compound.hxx>
 #include <TopoDS_Shape.hxx>
+#include <gp_Pln.hxx>
 #include <gp_Trsf.hxx>
 #include <gp_Vec.hxx>
 
@@ -10,6 +17,7 @@
 #include "kernel/measure/measures.h"
 #include "kernel/naming/registry.h"
 #include "kernel/occt.h"
+#include "kernel/runtime/kernel_state.h"
 
 namespace korvel {
 namespace {
@@ -56,6 +64,49 @@ TEST(KeptMeasures, AShapeMovedOrTurnedInsideOutIsNeverAnsweredWithTheOthersMeasu
       occt_release(handle);
     }
   occt_forget_face_shares();
+}
+
+// A dress-up's check measures its body's solid and the summary the body: a body of one solid is integrated once
+// for both (a chamfered loft's faces cost as much to integrate as the chamfer), with the very same measures; a
+// body holding more than its solid is measured as a whole.
+TEST(KeptMeasures, ABodyOfOneSolidIsIntegratedOnceForItsSolidAndForItself) {
+  occt_forget_body_measures();
+  BRepOffsetAPI_ThruSections loft(Standard_True, Standard_False, 1e-6);
+  loft.AddWire(
+      BRepBuilderAPI_MakePolygon(gp_Pnt(0, 0, 0), gp_Pnt(40, 0, 0), gp_Pnt(40, 30, 0), gp_Pnt(0, 30, 0), true));
+  loft.AddWire(
+      BRepBuilderAPI_MakePolygon(gp_Pnt(5, 5, 18), gp_Pnt(35, 5, 18), gp_Pnt(35, 25, 18), gp_Pnt(5, 25, 18), true));
+  loft.Build();
+  ASSERT_TRUE(loft.IsDone());
+  gp_Trsf shift;
+  shift.SetTranslation(gp_Vec(7, -3, 2));
+  BRep_Builder builder;
+  TopoDS_Compound body, more;
+  builder.MakeCompound(body);
+  builder.Add(body, loft.Shape());
+  builder.MakeCompound(more);
+  builder.Add(more, loft.Shape());
+  builder.Add(more, BRepBuilderAPI_MakeFace(gp_Pln(gp_Pnt(0, 0, 50), gp_Dir(0, 0, 1)), 0, 5, 0, 5).Face());
+  auto& kept = kernel::kernel_state().body_measures;
+  const auto count = [&] {
+    const std::lock_guard<std::mutex> hold(kept.lock);
+    return kept.answers.size();
+  };
+  for (const TopoDS_Shape& whole : {TopoDS_Shape(body), body.Moved(TopLoc_Location(shift)).Reversed()}) {
+    const TopExp_Explorer solid(whole, TopAbs_SOLID);
+    const std::size_t before = count();
+    const ShapeMeasures of_solid = kept_measures(solid.Current());
+    const ShapeMeasures of_body = kept_measures(whole), fresh = measure_shape(whole);
+    EXPECT_EQ(count(), before + 1);
+    EXPECT_EQ(of_body.volume, fresh.volume);
+    EXPECT_EQ(of_body.area, fresh.area);
+    EXPECT_TRUE(of_body.centre.IsEqual(fresh.centre, 0));
+    EXPECT_EQ(of_solid.volume, of_body.volume);
+  }
+  const ShapeMeasures with_face = kept_measures(more), fresh = measure_shape(more);
+  EXPECT_EQ(with_face.area, fresh.area);
+  EXPECT_GT(with_face.area, kept_measures(body).area + 24);
+  occt_forget_body_measures();
 }
 
 }  // namespace

@@ -180,6 +180,9 @@ Fine fine_integral(const TopoDS_Shape& shape) {
 struct MeasureRow {
   const char* label;
   std::function<TopoDS_Shape()> make;
+  // Where known, the volume another program integrated from the exported body: held besides the fine integral,
+  // which takes whole patches as the measures do.
+  double volume = 0;
 };
 
 void PrintTo(const MeasureRow& r, std::ostream* os) { *os << r.label; }
@@ -192,6 +195,7 @@ TEST_P(MeasureTable, VolumeAreaAndCentreWithinATenMillionthOfAFineIntegral) {
   const Fine fine = fine_integral(shape);
   const kernel::ShapeMeasures m = measure_shape(shape);
   EXPECT_NEAR(m.volume, fine.volume, 1e-7 * std::abs(fine.volume));
+  if (GetParam().volume != 0) EXPECT_NEAR(m.volume, GetParam().volume, 1e-6 * GetParam().volume);
   EXPECT_NEAR(m.area, fine.area, 1e-7 * fine.area);
   const gp_Pnt centre(fine.moment / fine.volume);
   EXPECT_NEAR(m.centre.Distance(centre), 0, 1e-7 * std::cbrt(std::abs(fine.volume)));
@@ -240,7 +244,14 @@ INSTANTIATE_TEST_SUITE_P(
         MeasureRow{"LoftOfFourCirclesShelled",
                    [] {
                      return shelled(loft({circle(0, 20), circle(30, 28), circle(60, 16), circle(90, 22)}), 90, 2);
-                   }}),
+                   }},
+        // The outward wall's side ends where it meets the open top's plane, some thousandths of a millimetre off
+        // its patch's side: taken for the whole patch, the volume came out 1.6e-4 low (14,946.708).
+        MeasureRow{"LoftOfFourCirclesShelledOutwardsRimCutOffItsSide",
+                   [] {
+                     return shelled(loft({circle(0, 20), circle(30, 28), circle(60, 16), circle(90, 22)}), 90, -1);
+                   },
+                   14949.098}),
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -22,7 +22,7 @@
 #include <string_view>
 #include <thread>
 
-#include "host_proof.h"
+#include "json.h"
 #include "loopback_guard.h"
 #include "loopback_server.h"
 #include "shared_answer.h"
@@ -35,10 +35,58 @@ using namespace std::chrono_literals;
 // Generous bounds that only a hang passes: the machine may be loaded.
 constexpr auto kHang = 10s;
 const std::string kToken(64, 'a');
-const std::string kSession(64, '1');
-// The key kept for the address's hosts: the pass comes from it, and it is no token.
-const std::string kKey(64, 'k');
-const std::string kPass = HostProof(kKey, kToken, 8000, kSession).pass();
+
+// A page's channel with a run of the host: its id and keys, made by the exchange as the page makes it.
+struct PageSide {
+  std::string id;
+  channel::Keys keys{};
+  std::string head(std::uint64_t n) const {
+    return "X-Korvel-Channel: " + id + "\r\nX-Korvel-Call: " + std::to_string(n) +
+           "\r\nX-Korvel-Head: " + channel::tag_hex(keys.head, "call " + std::to_string(n)) + "\r\n";
+  }
+};
+
+channel::Key key_of(const std::string& hex) {
+  const auto raw = channel::bytes_of_hex(hex, 32).value();
+  channel::Key key{};
+  std::copy(raw.begin(), raw.end(), key.begin());
+  return key;
+}
+
+// The query of a hello to a host holding `ticket`, with a fresh key and its tag.
+std::string hello_query(const std::string& ticket) {
+  const std::string pub = channel::ExchangeKey::fresh().value().public_hex();
+  return "key=" + pub + "&tag=" + channel::tag_hex(channel::hello_key(key_of(ticket)), "hello " + pub);
+}
+
+PageSide page_exchange(PageChannels& host, const std::string& ticket) {
+  const auto mine = channel::ExchangeKey::fresh().value();
+  const std::string pub = mine.public_hex();
+  const auto answer =
+      host.hello(pub, channel::tag_hex(channel::hello_key(key_of(ticket)), "hello " + pub), "127.0.0.1:8000");
+  const Value v = json::parse_value(answer.value()).value();
+  PageSide page;
+  page.id = json_member(v, "channel")->s;
+  const std::string key = json_member(v, "key")->s;
+  const std::string text = channel::transcript("127.0.0.1:8000", json_member(v, "run")->s, page.id, pub, key);
+  page.keys = channel::derive_keys(mine.shared_with(key).value(), key_of(ticket), text);
+  return page;
+}
+
+// This run's channels, one page's channel with it, and one made with an earlier run (another ticket).
+PageChannels& channels() {
+  static PageChannels* c = new PageChannels(kToken, std::string(64, '9'));
+  return *c;
+}
+const PageSide& page() {
+  static const PageSide p = page_exchange(channels(), kToken);
+  return p;
+}
+const PageSide& earlier_page() {
+  static PageChannels* earlier = new PageChannels(std::string(64, 'b'), std::string(64, '8'));
+  static const PageSide p = page_exchange(*earlier, std::string(64, 'b'));
+  return p;
+}
 
 // A socket to 127.0.0.1:`port`, or -1; with its receive buffer held to `receive_buffer` bytes where given.
 int dial(int port, int receive_buffer = 0) {
@@ -144,7 +192,7 @@ struct TestHost {
   explicit TestHost(ConnectionLimits limits) : server(new LoopbackServer(limits)), echoed(new std::atomic<int>(0)) {
     port = server->bind_loopback("127.0.0.1", 0);
     server->set_head_check(
-        [guard = LoopbackGuard{port, kToken, "", {"127.0.0.1"}}](const RequestHead& h) { return guard.judge(h); });
+        [guard = LoopbackGuard{port, kToken, nullptr, {"127.0.0.1"}}](const RequestHead& h) { return guard.judge(h); });
     server->set_error_handler([](const httplib::Request&, httplib::Response& res) {
       if (res.status < 500) res.set_header("Connection", "close");
     });
@@ -228,14 +276,14 @@ TEST_P(Heads, AreJudgedBeforeAnyBody) {
   if (!head) {
     status = 400;
   } else {
-    status = LoopbackGuard{8000, kToken, kPass, {"127.0.0.1", "127.9.8.7"}}.judge(*head).status;
+    status = LoopbackGuard{8000, kToken, &channels(), {"127.0.0.1", "127.9.8.7"}}.judge(*head).status;
   }
   EXPECT_EQ(status, c.status) << c.name << ": " << (head ? "" : head.error());
 }
 
 const std::string kHost = "Host: 127.0.0.1:8000\r\n";
 const std::string kGood = kHost + "X-Korvel-Token: " + kToken + "\r\n";
-std::string pass_header(const std::string& pass) { return "X-Korvel-Session: " + pass + "\r\n"; }
+const std::string kCall = "POST /ipc-call HTTP/1.1\r\n" + kHost;
 
 INSTANTIATE_TEST_SUITE_P(
     LoopbackServer, Heads,
@@ -243,39 +291,46 @@ INSTANTIATE_TEST_SUITE_P(
         HeadCase{"a command with the token", "POST /ipc/load_text HTTP/1.1\r\n" + kGood, 0},
         HeadCase{"the page's events", "GET /ipc-events HTTP/1.1\r\n" + kGood, 0},
         HeadCase{"a file of the page", "GET /index.html HTTP/1.1\r\n" + kHost, 0},
-        HeadCase{"a command with this run's pass", "POST /ipc/load_text HTTP/1.1\r\n" + kHost + pass_header(kPass), 0},
-        HeadCase{"the page's events with this run's pass", "GET /ipc-events HTTP/1.1\r\n" + kHost + pass_header(kPass),
-                 0},
-        HeadCase{"the proof, asked without token", "GET /ipc-proof?challenge=ab HTTP/1.1\r\n" + kHost, 0},
-        HeadCase{"the pass of an earlier run with the same key",
-                 "POST /ipc/load_text HTTP/1.1\r\n" + kHost +
-                     pass_header(HostProof(kKey, kToken, 8000, std::string(64, '2')).pass()),
+        HeadCase{"a call on this run's channel", kCall + page().head(1), 0},
+        HeadCase{"a ticketed hello", "GET /ipc-hello?" + hello_query(kToken) + " HTTP/1.1\r\n" + kHost, 0},
+        HeadCase{"a hello without its tag", "GET /ipc-hello?key=04" + std::string(128, '1') + " HTTP/1.1\r\n" + kHost,
                  403},
-        HeadCase{
-            "the pass of a host on another port",
-            "POST /ipc/load_text HTTP/1.1\r\n" + kHost + pass_header(HostProof(kKey, kToken, 8001, kSession).pass()),
-            403},
-        HeadCase{"the pass of a host with another key",
-                 "POST /ipc/load_text HTTP/1.1\r\n" + kHost +
-                     pass_header(HostProof(std::string(64, 'b'), kToken, 8000, kSession).pass()),
+        HeadCase{"a hello tagged with an earlier run's ticket",
+                 "GET /ipc-hello?" + hello_query(std::string(64, 'b')) + " HTTP/1.1\r\n" + kHost, 403},
+        HeadCase{"a hello with its key twice",
+                 "GET /ipc-hello?" + hello_query(kToken) + "&key=04" + std::string(128, '1') + " HTTP/1.1\r\n" + kHost,
                  403},
-        HeadCase{"the kept key given as the token",
-                 "POST /ipc/load_text HTTP/1.1\r\n" + kHost + "X-Korvel-Token: " + kKey + "\r\n", 403},
-        HeadCase{"the kept key given as the pass", "POST /ipc/load_text HTTP/1.1\r\n" + kHost + pass_header(kKey), 403},
-        HeadCase{"the token given as the pass", "POST /ipc/load_text HTTP/1.1\r\n" + kHost + pass_header(kToken), 403},
-        HeadCase{"a wrong pass beside the right token",
-                 "POST /ipc/load_text HTTP/1.1\r\n" + kGood + pass_header(kPass.substr(1) + "0"), 403},
-        HeadCase{"the pass twice", "POST /ipc/load_text HTTP/1.1\r\n" + kHost + pass_header(kPass) + pass_header(kPass),
-                 400},
+        HeadCase{"a hello by POST", "POST /ipc-hello?" + hello_query(kToken) + " HTTP/1.1\r\n" + kHost, 405},
+        HeadCase{"a hello with a body",
+                 "GET /ipc-hello?" + hello_query(kToken) + " HTTP/1.1\r\n" + kHost + "Content-Length: 5\r\n", 400},
+        HeadCase{"a call on an earlier run's channel", kCall + earlier_page().head(1), 403},
+        HeadCase{"a call with the head tag of another number",
+                 kCall + "X-Korvel-Channel: " + page().id +
+                     "\r\nX-Korvel-Call: 2\r\nX-Korvel-Head: " + channel::tag_hex(page().keys.head, "call 3") + "\r\n",
+                 403},
+        HeadCase{"a call without its head tag", kCall + "X-Korvel-Channel: " + page().id + "\r\nX-Korvel-Call: 1\r\n",
+                 403},
+        HeadCase{"a call with the ticket as its head tag",
+                 kCall + "X-Korvel-Channel: " + page().id + "\r\nX-Korvel-Call: 1\r\nX-Korvel-Head: " + kToken + "\r\n",
+                 403},
+        HeadCase{"a call with the ticket alone", kCall + "X-Korvel-Token: " + kToken + "\r\n", 403},
+        HeadCase{"a call by GET", "GET /ipc-call HTTP/1.1\r\n" + kHost + page().head(1), 405},
+        HeadCase{"a call naming its channel twice",
+                 kCall + page().head(1) + "X-Korvel-Channel: " + earlier_page().id + "\r\n", 400},
+        HeadCase{"a call naming two numbers", kCall + page().head(1) + "X-Korvel-Call: 2\r\n", 400},
+        HeadCase{"the old proof, now no route", "GET /ipc-proof?challenge=ab HTTP/1.1\r\n" + kHost, 0},
+        HeadCase{"an earlier run's ticket as the token",
+                 "POST /ipc/load_text HTTP/1.1\r\n" + kHost + "X-Korvel-Token: " + std::string(64, 'b') + "\r\n", 403},
+        HeadCase{"a channel's head on the plain bridge", "POST /ipc/load_text HTTP/1.1\r\n" + kHost + page().head(1),
+                 403},
         HeadCase{"a command through localhost, which may be another program on ::1",
                  "POST /ipc/load_text HTTP/1.1\r\nHost: localhost:8000\r\nX-Korvel-Token: " + kToken + "\r\n", 403},
         HeadCase{"a file of the page through localhost", "GET /index.html HTTP/1.1\r\nHost: localhost:8000\r\n", 403},
         HeadCase{"a localhost Origin", "POST /ipc/load_text HTTP/1.1\r\n" + kGood + "Origin: http://localhost:8000\r\n",
                  403},
-        HeadCase{"a command at an earlier run's address the host serves",
-                 "POST /ipc/load_text HTTP/1.1\r\nHost: 127.9.8.7:8000\r\nOrigin: http://127.9.8.7:8000\r\n" +
-                     pass_header(kPass),
-                 0},
+        HeadCase{
+            "a call at an earlier run's address the host serves",
+            "POST /ipc-call HTTP/1.1\r\nHost: 127.9.8.7:8000\r\nOrigin: http://127.9.8.7:8000\r\n" + page().head(1), 0},
         HeadCase{"a file of the page at an earlier run's address", "GET / HTTP/1.1\r\nHost: 127.9.8.7:8000\r\n", 0},
         HeadCase{"a loopback address the host does not serve", "GET / HTTP/1.1\r\nHost: 127.9.8.6:8000\r\n", 403},
         HeadCase{"a served address on another port", "GET / HTTP/1.1\r\nHost: 127.9.8.7:8001\r\n", 403},
@@ -326,14 +381,14 @@ INSTANTIATE_TEST_SUITE_P(
       return n;
     });
 
-// A host that gave out no pass takes none, not even an empty one.
-TEST(LoopbackServer, AHostWithoutAPassTakesNone) {
-  for (const std::string& value : {std::string(), kPass}) {
-    const std::string text = "POST /ipc/load_text HTTP/1.1\r\n" + kHost + "X-Korvel-Session: " + value + "\r\n\r\n";
+// A host that made no channels takes no call and no hello, not even one its ticket tagged.
+TEST(LoopbackServer, AHostWithoutChannelsTakesNoCallOrHello) {
+  for (const std::string& text :
+       {kCall + page().head(1) + "\r\n", "GET /ipc-hello?" + hello_query(kToken) + " HTTP/1.1\r\n" + kHost + "\r\n"}) {
     auto head = read_request_head(text, 100);
     ASSERT_TRUE(head) << head.error();
-    const LoopbackGuard without_pass{8000, kToken, "", {"127.0.0.1"}};
-    EXPECT_EQ(without_pass.judge(*head).status, 403) << "pass \"" << value << "\"";
+    const LoopbackGuard without_channels{8000, kToken, nullptr, {"127.0.0.1"}};
+    EXPECT_EQ(without_channels.judge(*head).status, 403) << text;
   }
 }
 
@@ -360,6 +415,90 @@ TEST(LoopbackServer, AConnectionAtTheLimitClosesTheOldestWaitingOneAndIsServed) 
   // The others stay open until their own wait is over.
   for (std::size_t i = 2; i < idle.size(); ++i) EXPECT_FALSE(collect(idle[i], 50ms).closed) << i;
   for (int fd : idle) ::close(fd);
+}
+
+// Before, connections of clients without the ticket were limited only by the total, which a crowd filled.
+TEST(LoopbackServer, ConnectionsNobodyKnowsAreLimitedAndTheOldestOfThemGoFirst) {
+  ConnectionLimits limits = small_limits();
+  limits.total = 64;
+  limits.unknown = 4;
+  limits.first_byte_wait = std::chrono::minutes(10);
+  TestHost host(limits);
+  std::vector<int> idle;
+  for (int i = 0; i < 6; ++i) {
+    idle.push_back(dial(host.port));
+    ASSERT_GE(idle.back(), 0);
+    std::this_thread::sleep_for(20ms);  // an order of arrival
+  }
+  for (int i = 0; i < 2; ++i) EXPECT_TRUE(collect(idle[i], kHang).closed) << i;
+  for (std::size_t i = 2; i < idle.size(); ++i) EXPECT_FALSE(collect(idle[i], 50ms).closed) << i;
+  // a silent connection with room to spare stays: it may be a ticket holder building a large request
+  EXPECT_FALSE(collect(idle[5], 1500ms).closed);
+  for (int fd : idle) ::close(fd);
+}
+
+// Before, the same crowd closed a ticket holder's connections as soon as they waited for their next request, and
+// 3 of 7 ticketed saves beside 500 idle and 64 trickling connections were cut.
+TEST(LoopbackServer, ATicketHoldersRequestIsNeverClosedToMakeRoom_AndItsConnectionGoesLast) {
+  ConnectionLimits limits = small_limits();
+  limits.total = 8;
+  // only the limits close a connection here, however long a busy machine takes over the test
+  limits.first_byte_wait = std::chrono::minutes(10);
+  limits.keep_alive_wait = std::chrono::minutes(10);
+  TestHost host(limits);
+  // a ticket holder's connection between its requests
+  const int holder = dial(host.port);
+  put(holder, host.echo("first"));
+  ASSERT_EQ(status_of(collect(holder, kHang, "HTTP/1.1 ").bytes), 200);
+  // and another in the middle of its body
+  const int saving = dial(host.port);
+  const std::string body(4096, 's');
+  put(saving, host.head("POST", "/ipc/echo") + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+                  body.substr(0, 100));
+  std::this_thread::sleep_for(100ms);
+  // a crowd of connections nobody knows, twice what the host holds
+  std::vector<int> crowd;
+  for (int i = 0; i < 16; ++i) {
+    crowd.push_back(dial(host.port));
+    std::this_thread::sleep_for(10ms);
+  }
+  put(saving, body.substr(100));
+  const Reply saved = collect(saving, kHang, "HTTP/1.1 ");
+  EXPECT_EQ(status_of(saved.bytes), 200) << saved.bytes;
+  EXPECT_EQ(body_of(saved.bytes).substr(0, 5), "4096 ");
+  // the holder's waiting connection outlived every one of the crowd that came before the last few
+  put(holder, host.echo("again"));
+  const Reply again = collect(holder, kHang, "HTTP/1.1 ");
+  EXPECT_EQ(status_of(again.bytes), 200) << again.bytes;
+  EXPECT_TRUE(collect(crowd[0], kHang).closed);
+  for (int fd : crowd) ::close(fd);
+  ::close(holder);
+  ::close(saving);
+}
+
+// Before, every body had 30 s whatever its size: a ticket holder's large save on a busy machine was cut.
+TEST(LoopbackServer, ABodysDeadlineGrowsWithItsSize) {
+  ConnectionLimits limits = small_limits();
+  limits.body_deadline = 2s;
+  limits.body_rate = 1 << 20;  // a second more for each megabyte
+  TestHost host(limits);
+  const std::string large(std::size_t(8) << 20, 'L');
+  const int fd = dial(host.port);
+  put(fd, host.head("POST", "/ipc/echo") + "Content-Length: " + std::to_string(large.size()) + "\r\n\r\n" +
+              large.substr(0, 1 << 20));
+  // past the deadline of a small body, within that of this one
+  std::this_thread::sleep_for(3s);
+  put(fd, large.substr(1 << 20));
+  const Reply r = collect(fd, kHang, "HTTP/1.1 ");
+  EXPECT_EQ(status_of(r.bytes), 200) << r.bytes.substr(0, 200);
+  ::close(fd);
+  // a small one stalled as long is cut
+  const int small = dial(host.port);
+  put(small, host.head("POST", "/ipc/echo") + "Content-Length: 100\r\n\r\nab");
+  const Reply cut = collect(small, kHang);
+  EXPECT_EQ(status_of(cut.bytes), 408) << cut.bytes;
+  EXPECT_NE(cut.bytes.find("the request body did not arrive within 2 s"), std::string::npos) << cut.bytes;
+  ::close(small);
 }
 
 // Before, a body was read on a pool thread with a wait per read and no deadline: a few clients sending a

@@ -1,5 +1,5 @@
-// Keeping the loopback host's token in the session's runtime folder, in a file only the user can read.
-#include "session_token.h"
+// Keeping the loopback host's last addresses in the session's runtime folder, in a file only the user can read.
+#include "kept_addresses.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -17,8 +17,6 @@
 namespace korvel {
 
 namespace {
-
-constexpr std::size_t kTokenLength = 64;  // 32 random bytes in hex
 
 // Closes a descriptor once.
 struct Fd {
@@ -39,30 +37,13 @@ bool own_and_private(int fd, bool folder) {
   return st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
 }
 
-bool is_token(std::string_view s) {
-  return s.size() == kTokenLength &&
-         std::all_of(s.begin(), s.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-}
-
-std::string read_kept(int dir, const std::string& name) {
-  Fd f(::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (f.fd < 0 || !own_and_private(f.fd, false)) return {};
-  char buf[kTokenLength + 1];
-  ssize_t got;
-  do got = ::read(f.fd, buf, sizeof buf);
-  while (got < 0 && errno == EINTR);
-  if (got != static_cast<ssize_t>(kTokenLength)) return {};
-  std::string token(buf, kTokenLength);
-  return is_token(token) ? token : std::string();
-}
-
 // Written beside its place and renamed there, so a host that reads it meanwhile never sees half of it.
-void keep(int dir, const std::string& name, const std::string& token) {
+void keep(int dir, const std::string& name, const std::string& text) {
   const std::string part = name + "." + std::to_string(::getpid());
   ::unlinkat(dir, part.c_str(), 0);
   Fd f(::openat(dir, part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (f.fd < 0) return;
-  bool ok = ::write(f.fd, token.data(), token.size()) == static_cast<ssize_t>(token.size()) && ::fsync(f.fd) == 0;
+  bool ok = ::write(f.fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(f.fd) == 0;
   if (!ok || ::renameat(dir, part.c_str(), dir, name.c_str()) != 0) ::unlinkat(dir, part.c_str(), 0);
 }
 
@@ -110,26 +91,11 @@ std::vector<std::string> read_addresses(int dir, const std::string& name) {
 
 }  // namespace
 
-std::string session_token(const std::string& runtime_dir, int port, const std::function<std::string()>& fresh) {
-  Fd dir(open_kept_folder(runtime_dir));
-  if (dir.fd < 0) return fresh();
-  const std::string name = "serve-" + std::to_string(port) + ".token";
-  std::string token = read_kept(dir.fd, name);
-  if (!token.empty()) return token;
-  token = fresh();
-  keep(dir.fd, name, token);
-  return token;
-}
-
-std::string loopback_token(int chosen_port, int bound_port, const std::function<std::string()>& fresh) {
-  if (chosen_port == 0) return fresh();
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  return session_token(runtime ? runtime : "", bound_port, fresh);
-}
-
 std::vector<std::string> session_addresses(const std::string& runtime_dir, int port, const std::string& now) {
   Fd dir(open_kept_folder(runtime_dir));
   if (dir.fd < 0 || !is_run_address(now)) return {};
+  // what an earlier version kept for the port's hosts, which would let nobody in now: it goes
+  ::unlinkat(dir.fd, ("serve-" + std::to_string(port) + ".token").c_str(), 0);
   const std::string name = "serve-" + std::to_string(port) + ".addresses";
   std::vector<std::string> earlier = read_addresses(dir.fd, name);
   earlier.erase(std::remove(earlier.begin(), earlier.end(), now), earlier.end());
