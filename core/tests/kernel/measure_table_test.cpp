@@ -195,7 +195,9 @@ TEST_P(MeasureTable, VolumeAreaAndCentreWithinATenMillionthOfAFineIntegral) {
   const Fine fine = fine_integral(shape);
   const kernel::ShapeMeasures m = measure_shape(shape);
   EXPECT_NEAR(m.volume, fine.volume, 1e-7 * std::abs(fine.volume));
-  if (GetParam().volume != 0) EXPECT_NEAR(m.volume, GetParam().volume, 1e-6 * GetParam().volume);
+  if (GetParam().volume != 0) {
+    EXPECT_NEAR(m.volume, GetParam().volume, 1e-6 * GetParam().volume);
+  }
   EXPECT_NEAR(m.area, fine.area, 1e-7 * fine.area);
   const gp_Pnt centre(fine.moment / fine.volume);
   EXPECT_NEAR(m.centre.Distance(centre), 0, 1e-7 * std::cbrt(std::abs(fine.volume)));
