@@ -49,26 +49,12 @@
 #include "kernel/boolean/boolean_ops.h"
 #include "kernel/measure/shape_volume.h"
 #include "kernel/naming/names.h"
+#include "kernel/offset/wall_samples.h"
 #include "kernel/runtime/progress.h"
 
 namespace korvel::kernel {
 
 namespace {
-
-// A face in the body's own orientation, and whether the shell keeps it.
-struct BodyFace {
-  TopoDS_Face face;
-  bool kept;
-};
-
-std::vector<BodyFace> body_faces(const TopoDS_Shape& body, const TopTools_ListOfShape& removed) {
-  TopTools_MapOfShape gone, seen;
-  for (const TopoDS_Shape& f : removed) gone.Add(f);
-  std::vector<BodyFace> out;
-  for (TopExp_Explorer ex(body, TopAbs_FACE); ex.More(); ex.Next())
-    if (seen.Add(ex.Current())) out.push_back({TopoDS::Face(ex.Current()), !gone.Contains(ex.Current())});
-  return out;
-}
 
 // A flat face's normal out of the material. A plane on a left-handed frame (a mirrored body, a chamfer) has its
 // surface normal opposite to its main direction.

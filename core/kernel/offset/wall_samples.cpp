@@ -96,11 +96,9 @@ std::vector<double> span_cuts(const BRepAdaptor_Surface& s, bool along_u, double
 
 // The faces of the body other than the removed ones, each once, in explorer order.
 std::vector<TopoDS_Face> kept_faces(const TopoDS_Shape& body, const TopTools_ListOfShape& removed) {
-  TopTools_MapOfShape gone, seen;
-  for (const TopoDS_Shape& f : removed) gone.Add(f);
   std::vector<TopoDS_Face> out;
-  for (TopExp_Explorer ex(body, TopAbs_FACE); ex.More(); ex.Next())
-    if (!gone.Contains(ex.Current()) && seen.Add(ex.Current())) out.push_back(TopoDS::Face(ex.Current()));
+  for (const BodyFace& f : body_faces(body, removed))
+    if (f.kept) out.push_back(f.face);
   return out;
 }
 
@@ -485,6 +483,15 @@ bool wall_holds(const TopoDS_Shape& body, const TopTools_ListOfShape& removed, c
       return false;
     }
   return true;
+}
+
+std::vector<BodyFace> body_faces(const TopoDS_Shape& body, const TopTools_ListOfShape& removed) {
+  TopTools_MapOfShape gone, seen;
+  for (const TopoDS_Shape& f : removed) gone.Add(f);
+  std::vector<BodyFace> out;
+  for (TopExp_Explorer ex(body, TopAbs_FACE); ex.More(); ex.Next())
+    if (seen.Add(ex.Current())) out.push_back({TopoDS::Face(ex.Current()), !gone.Contains(ex.Current())});
+  return out;
 }
 
 }  // namespace korvel::kernel

@@ -24,6 +24,15 @@ struct SurfaceSample {
   double weight = 0;
 };
 
+// A face of a body, in the body's own orientation, and whether a shell or offset keeps it.
+struct BodyFace {
+  TopoDS_Face face;
+  bool kept;
+};
+
+// The body's faces, each once, in explorer order, the removed ones marked as not kept.
+std::vector<BodyFace> body_faces(const TopoDS_Shape& body, const TopTools_ListOfShape& removed);
+
 // Gauss points of the face, `per_span` a side in every span: of a whole freeform patch's knot spans (`by_knots`), or
 // of a 2 x 2 grid over the face's parameter box; kept where they fall in the face.
 std::vector<SurfaceSample> face_samples(const TopoDS_Face& face, int per_span, bool by_knots);
