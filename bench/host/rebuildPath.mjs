@@ -110,7 +110,9 @@ const { module: channel } = await runnerImport(resolve(root, 'src/kernel/channel
 async function channelAt(at, token) {
   const found = await channel.exchange(
     async (key, tag) => {
-      const r = await fetch(`http://${at.host}:${at.port}/ipc-hello?key=${key}&tag=${tag}`);
+      const r = await fetch(
+        `http://${at.host}:${at.port}/ipc-hello?key=${key}&tag=${tag}&page=${channel.randomHex(16)}`,
+      );
       return new Response(await r.arrayBuffer(), { status: r.status });
     },
     token,
