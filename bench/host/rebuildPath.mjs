@@ -5,7 +5,8 @@
 // server's rate for the same bytes, read by the same reader (bench/host/fastRead.mjs). Each call goes over the
 // page's own channel (sealed, and the answer opened, in node's WebCrypto, counted in the whole call); the same
 // document is also sent once with the plain ticket header on the same host, and the line `sealed` gives the
-// whole call over the channel against that one.
+// whole call over the channel against that one: the fastest of each, their medians, and the median of the rounds'
+// own ratios.
 //   node bench/host/rebuildPath.mjs [rounds=3]   against KORVEL_EXE (default build/korvel)
 //   node bench/host/rebuildPath.mjs docs DIR     writes the three documents into DIR, for profiling by hand
 /* global fetch, Response */
@@ -217,9 +218,15 @@ for (const [name] of rows) {
 for (const [name] of rows) {
   const sealed = fastest(calls[name]).whole;
   const plain = fastest(plainCalls[name]).whole;
+  // each round's two calls meet the same host and the same load: their ratio is steadier than either time
+  const paired = calls[name].map((r, i) => r.whole / plainCalls[name][i].whole);
+  const medianSealed = median(calls[name].map((r) => r.whole));
+  const medianPlain = median(plainCalls[name].map((r) => r.whole));
   console.log(
     `${'sealed'.padEnd(18)} ${name}: whole ${(sealed / 1000).toFixed(2)} s over the channel, ` +
-      `${(plain / 1000).toFixed(2)} s with the plain header, ${(sealed / plain).toFixed(2)} of it`,
+      `${(plain / 1000).toFixed(2)} s with the plain header, ${(sealed / plain).toFixed(2)} of it (fastest); ` +
+      `medians over ${paired.length} rounds ${(medianSealed / 1000).toFixed(2)} s and ${(medianPlain / 1000).toFixed(2)} s, ` +
+      `${(medianSealed / medianPlain).toFixed(2)} of it; median of the rounds' ratios ${median(paired).toFixed(2)}`,
   );
 }
 const ratio = median(calls[rated].map(rateOf)) / median(bareCalls.map(rateOf));
