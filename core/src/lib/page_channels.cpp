@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "json.h"
+#include "random_hex.h"
 
 namespace korvel {
 
@@ -68,7 +69,7 @@ Result<std::string> PageChannels::hello(std::string_view page_public, std::strin
   if (!mine) return std::move(mine).take_error();
   auto shared = mine->shared_with(page_public);
   if (!shared) return std::move(shared).take_error();
-  const std::string id = channel::random_hex(16);
+  const std::string id = random_hex(16);
   const std::string host_public = mine->public_hex();
   const std::string text = channel::transcript(address, run_, id, page_public, host_public);
   auto keys = std::make_shared<const channel::Keys>(channel::derive_keys(*shared, ticket_, text));
