@@ -826,6 +826,42 @@ describe('events', () => {
   });
 });
 
+describe('a question the host tells again', () => {
+  it('is shown once while its answer is on its way, though a stream opened after the first brings it again', async () => {
+    const ask = { id: 9, kind: 'ask', title: 'Korvel', message: 'Replace plans.korvel?', path: '', filters: [] };
+    const event = new TextEncoder().encode(`data: ${JSON.stringify({ event: 'korvel-dialog', payload: ask })}\n\n`);
+    let streams = 0;
+    let answerGoes = () => {};
+    const answered = new Promise<void>((r) => (answerGoes = r));
+    const seen = fakeHost({
+      answer: async (path) => {
+        if (path === '/ipc-dialog') {
+          await answered;
+          return json(null);
+        }
+        if (path !== '/ipc-events') return json(null);
+        streams += 1;
+        // the first stream breaks right after the question; the host tells it again down the next, which stays
+        const body = new ReadableStream<Uint8Array>({
+          start(c) {
+            c.enqueue(event);
+            if (streams === 1) c.close();
+          },
+        });
+        return new Response(body, { headers: { 'Content-Type': 'text/event-stream' } });
+      },
+    });
+    const asked: string[] = [];
+    await freshApi(page(), { confirm: (message: string) => (asked.push(message), true) });
+    await vi.waitFor(() => expect(streams).toBe(2));
+    await new Promise((r) => setTimeout(r, 200));
+    answerGoes();
+    await vi.waitFor(() => expect(seen.filter((s) => askedOf(s) === '/ipc-dialog')).toHaveLength(1));
+    expect(asked).toEqual(['Replace plans.korvel?']);
+    expect(JSON.parse(seen.find((s) => askedOf(s) === '/ipc-dialog')!.opened!.body)).toEqual({ id: 9, value: 'yes' });
+  });
+});
+
 describe('the host link', () => {
   const links = async (href: string) => {
     const api = await freshApi(href);
