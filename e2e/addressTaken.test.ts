@@ -37,7 +37,8 @@ const HOST_STOPPED = "The program's host stopped; your open documents are kept i
 /** The status line of a save that has not ended yet, which a slow exchange leaves showing for a moment. */
 const SAVING = /^Saving plans\.korvel…( \d+ %)?$/;
 /** What the page may send a program at its address that it has not heard confirm this run's ticket, and nothing else. */
-const HELLO_OR_SEALED = /^(GET \/ipc-hello\?key=04[0-9a-f]{128}&tag=[0-9a-f]{64}|POST \/ipc-call) HTTP\/1\.1$/;
+const HELLO_OR_SEALED =
+  /^(GET \/ipc-hello\?key=04[0-9a-f]{128}&tag=[0-9a-f]{64}&page=[0-9a-f]{32}|POST \/ipc-call) HTTP\/1\.1$/;
 
 /** The other program, as another user where this test may switch to one (run as root), else as this one. */
 interface Squatter {

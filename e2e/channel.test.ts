@@ -100,14 +100,25 @@ describe('a holder of the ticket over the channel', () => {
       ['two keys', `/ipc-hello?key=${key}&key=${key}&tag=${await helloTag(served.token, key)}`],
     ];
     for (const [name, path] of cases) {
-      const r = await sendRaw(served, 'GET', path, {});
+      // each names its page, so it is refused for its key or its tag alone
+      const r = await sendRaw(served, 'GET', `${path}&page=${'a'.repeat(32)}`, {});
       expect([name, r.status]).toEqual([name, 403]);
     }
     const good = await openChannel(served, served.token);
     expect(typeof good).toBe('object');
     // the answer carries nothing secret, and no browser keeps it
     const k = await publicHex(await exchangeKeyPair());
-    const answer = await sendRaw(served, 'GET', `/ipc-hello?key=${k}&tag=${await helloTag(served.token, k)}`, {});
+    const tagged = `/ipc-hello?key=${k}&tag=${await helloTag(served.token, k)}`;
+    // a holder of the ticket that names no page is told what a hello lacks
+    for (const page of ['', `&page=${'a'.repeat(31)}`, `&page=${'A'.repeat(32)}`]) {
+      const r = await sendRaw(served, 'GET', `${tagged}${page}`, {});
+      expect([page, r.status, r.body.toString()]).toEqual([
+        page,
+        400,
+        'bad request: a hello names its page by 32 hex digits',
+      ]);
+    }
+    const answer = await sendRaw(served, 'GET', `${tagged}&page=${'a'.repeat(32)}`, {});
     expect([answer.status, answer.headers['cache-control']]).toEqual([200, 'no-store']);
     expect(Object.keys(JSON.parse(answer.body.toString()) as object).sort()).toEqual([
       'channel',

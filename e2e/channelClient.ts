@@ -1,7 +1,7 @@
 // A program on the test's side that speaks to the loopback host over the page's own channel (the page's module
 // itself, in node's WebCrypto): the exchange with a run's ticket, then sealed calls and sealed answers.
 import { request } from 'node:http';
-import { exchange, openAnswer, sealCall, type Channel, type Exchanged } from '../src/kernel/channel';
+import { exchange, openAnswer, randomHex, sealCall, type Channel, type Exchanged } from '../src/kernel/channel';
 import type { Where } from './rawHttp';
 
 /** What came back from the host: its status, headers and body, as sent. */
@@ -33,12 +33,18 @@ export function sendRaw(
 
 /**
  * The exchange with the program at `at` as a page there makes it, holding `ticket`; `address` is the page's own
- * ("127.A.B.C:PORT"), the address it was reached at unless given.
+ * ("127.A.B.C:PORT"), the address it was reached at unless given; `page` the page's identity, a fresh one unless
+ * given.
  */
-export function openChannel(at: Where, ticket: string, address = `${at.host}:${at.port}`): Promise<Exchanged> {
+export function openChannel(
+  at: Where,
+  ticket: string,
+  address = `${at.host}:${at.port}`,
+  page = randomHex(16),
+): Promise<Exchanged> {
   return exchange(
     (key, tag) => {
-      const res = sendRaw(at, 'GET', `/ipc-hello?key=${key}&tag=${tag}`, {});
+      const res = sendRaw(at, 'GET', `/ipc-hello?key=${key}&tag=${tag}&page=${page}`, {});
       return res.then((r) => new Response(new Uint8Array(r.body), { status: r.status }));
     },
     ticket,
@@ -67,8 +73,8 @@ export async function channelCall(at: Where, channel: Channel, path: string, bod
 }
 
 /** The channel, or the test fails saying what the exchange found. */
-export async function channelOf(at: Where, ticket: string, address?: string): Promise<Channel> {
-  const found = await openChannel(at, ticket, address);
+export async function channelOf(at: Where, ticket: string, address?: string, page?: string): Promise<Channel> {
+  const found = await openChannel(at, ticket, address, page);
   if (typeof found === 'string') throw new Error(`the exchange with ${at.host}:${at.port} found ${found}`);
   return found;
 }

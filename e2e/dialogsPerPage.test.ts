@@ -1,6 +1,6 @@
 // The loopback host keeps each page's dialogs its own, spoken to as a page speaks to it (raw HTTP): a question
-// goes to the asking page's event stream alone, another page's answer to it is refused, and a page whose stream
-// ends leaves no question waiting.
+// goes to the asking page's event streams alone (a stream it opens while the question waits hears it too), another
+// page's answer to it is refused, and a page whose streams all end leaves no question waiting.
 import { request, type ClientRequest } from 'node:http';
 import { randomBytes } from 'node:crypto';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -98,6 +98,31 @@ describe('dialogs of the loopback host, page by page', () => {
     expect(await askedB).toEqual({ status: 200, body: 'false' });
     expect(dialogsOf(streamA.events)).toHaveLength(1);
     streamA.close();
+  });
+
+  it('tells a question still waiting to a stream its page opens later, where it is answered', async () => {
+    const a = newPage();
+    const first = eventStream(served, a);
+    await first.open;
+    const asked = post(served, '/ipc/dialog_ask', a, question('Overwrite plans.korvel?'));
+    await until(() => dialogsOf(first.events).length === 1, 'the question in the stream open when it was asked');
+    // the page's stream broke (the host learns of it at its next write) and it opened another: the question, which
+    // the first may never have delivered, comes down the new one too
+    const next = eventStream(served, a);
+    await next.open;
+    first.close();
+    await until(() => dialogsOf(next.events).length === 1, 'the question in the stream opened after it');
+    expect(dialogsOf(next.events)).toEqual(dialogsOf(first.events));
+    const [{ id }] = dialogsOf(next.events);
+    expect(await post(served, '/ipc-dialog', a, { id, value: 'yes' })).toEqual({ status: 200, body: 'null' });
+    expect(await asked).toEqual({ status: 200, body: 'true' });
+    // answered: a stream opened after that hears nothing of it
+    const third = eventStream(served, a);
+    await third.open;
+    await new Promise((r) => setTimeout(r, 300));
+    expect(dialogsOf(third.events)).toEqual([]);
+    next.close();
+    third.close();
   });
 
   it('asks nobody for a call that names no page, or a page without a stream, and refuses a malformed page', async () => {

@@ -4,8 +4,9 @@
 // after them, the whole call, and the ratio to T; the body rate over all calls, and for the sheet beside a bare
 // server's rate for the same bytes, read by the same reader (bench/host/fastRead.mjs). Each call goes over the
 // page's own channel (sealed, and the answer opened, in node's WebCrypto, counted in the whole call); the same
-// document is also sent once with the plain ticket header on the same host, and the line `sealed` gives the
-// whole call over the channel against that one.
+// document is also sent with the plain ticket header on the same host (sealed, plain, plain, sealed), and the line
+// `sealed` gives the whole call over the channel against the plain one: the fastest of each, their medians, and
+// the median of the rounds' own ratios (each round's two sealed calls against its two plain ones).
 //   node bench/host/rebuildPath.mjs [rounds=3]   against KORVEL_EXE (default build/korvel)
 //   node bench/host/rebuildPath.mjs docs DIR     writes the three documents into DIR, for profiling by hand
 /* global fetch, Response */
@@ -110,7 +111,9 @@ const { module: channel } = await runnerImport(resolve(root, 'src/kernel/channel
 async function channelAt(at, token) {
   const found = await channel.exchange(
     async (key, tag) => {
-      const r = await fetch(`http://${at.host}:${at.port}/ipc-hello?key=${key}&tag=${tag}`);
+      const r = await fetch(
+        `http://${at.host}:${at.port}/ipc-hello?key=${key}&tag=${tag}&page=${channel.randomHex(16)}`,
+      );
       return new Response(await r.arrayBuffer(), { status: r.status });
     },
     token,
@@ -165,6 +168,8 @@ for (let i = 0; i < 5; i++) await bareCall(barePort, 24 << 20, 0);
 
 const calls = Object.fromEntries(rows.map(([name]) => [name, []]));
 const plainCalls = Object.fromEntries(rows.map(([name]) => [name, []]));
+const sealedCalls = Object.fromEntries(rows.map(([name]) => [name, []]));
+const roundRatios = Object.fromEntries(rows.map(([name]) => [name, []]));
 const bareCalls = [];
 try {
   for (let round = 0; round < rounds; round++) {
@@ -176,17 +181,21 @@ try {
         // the worker starts with the window: the page's first rebuild finds it ready
         const c = await channelAt({ host, port }, token);
         await sealedRebuild({ host, port }, c, '{"features":[]}');
-        // the same document also with the plain header, the worker's cache off, so it is rebuilt alike; which goes
-        // first changes from round to round, so neither always meets the warmer worker
+        // the same document also with the plain header, the worker's cache off, so it is rebuilt alike: sealed,
+        // plain, plain, sealed, so each kind meets the worker as warm as the other and the round's ratio is their
+        // sums' on the same host under the same load
         const plainCall = async () => {
           const plain = await rebuild({ host, port }, token, doc);
           if (plain.status !== 200) throw new Error(`${name}: status ${plain.status}`);
           plainCalls[name].push(plain);
+          return plain.whole;
         };
-        if (round % 2 === 1) await plainCall();
         r = await sealedRebuild({ host, port }, c, doc);
         calls[name].push(r);
-        if (round % 2 === 0) await plainCall();
+        const plainWhole = (await plainCall()) + (await plainCall());
+        const last = await sealedRebuild({ host, port }, c, doc);
+        sealedCalls[name].push(r, last);
+        roundRatios[name].push((r.whole + last.whole) / plainWhole);
       } finally {
         proc.kill();
       }
@@ -213,11 +222,16 @@ for (const [name] of rows) {
   );
 }
 for (const [name] of rows) {
-  const sealed = fastest(calls[name]).whole;
+  const sealed = fastest(sealedCalls[name]).whole;
   const plain = fastest(plainCalls[name]).whole;
+  const paired = roundRatios[name];
+  const medianSealed = median(sealedCalls[name].map((r) => r.whole));
+  const medianPlain = median(plainCalls[name].map((r) => r.whole));
   console.log(
     `${'sealed'.padEnd(18)} ${name}: whole ${(sealed / 1000).toFixed(2)} s over the channel, ` +
-      `${(plain / 1000).toFixed(2)} s with the plain header, ${(sealed / plain).toFixed(2)} of it`,
+      `${(plain / 1000).toFixed(2)} s with the plain header, ${(sealed / plain).toFixed(2)} of it (fastest); ` +
+      `medians over ${paired.length} rounds ${(medianSealed / 1000).toFixed(2)} s and ${(medianPlain / 1000).toFixed(2)} s, ` +
+      `${(medianSealed / medianPlain).toFixed(2)} of it; median of the rounds' ratios ${median(paired).toFixed(2)}`,
   );
 }
 const ratio = median(calls[rated].map(rateOf)) / median(bareCalls.map(rateOf));

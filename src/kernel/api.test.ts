@@ -173,7 +173,7 @@ describe('invoke', () => {
       `http://127.31.7.200:${port}/ipc-hello`,
       `http://127.31.7.200:${port}/ipc-call`,
     ]);
-    expect(sent[0].url).toMatch(/\/ipc-hello\?key=04[0-9a-f]{128}&tag=[0-9a-f]{64}$/);
+    expect(sent[0].url).toMatch(/\/ipc-hello\?key=04[0-9a-f]{128}&tag=[0-9a-f]{64}&page=[0-9a-f]{32}$/);
     expect(sent[0].init.method ?? 'GET').toBe('GET');
     expect(sent[0].init.body).toBeUndefined();
     expect(sent[1].init.method).toBe('POST');
@@ -432,6 +432,24 @@ describe('a program that cannot confirm a channel with the page’s ticket', () 
     await expect(api.invoke('update_check')).resolves.toBeNull();
     expect(api.hostLink()).toBe('up');
     expect(calls(again).map(askedOf)).toEqual(['?', '/ipc-hello', '/ipc/update_check']);
+  });
+
+  it('names itself alike in every hello, so a question asked on one channel is answered on the next', async () => {
+    const pageOf = (seen: SeenRequest[]) =>
+      seen.filter((s) => pathOf(s) === '/ipc-hello').map((s) => new URL(s.url).searchParams.get('page'));
+    const first = fakeHost();
+    const api = await freshApi(page());
+    await api.invoke('app_ready');
+    const again = fakeHost();
+    await api.invoke('update_check');
+    const [mine] = pageOf(first);
+    expect(mine).toMatch(/^[0-9a-f]{32}$/);
+    expect(pageOf(again)).toEqual([mine]);
+    // another page of the same host is another page
+    const other = fakeHost();
+    await (await freshApi(page())).invoke('app_ready');
+    expect(pageOf(other)).toHaveLength(1);
+    expect(pageOf(other)[0]).not.toBe(mine);
   });
 
   it('a later run on the port, with a ticket of its own, takes nothing of the earlier one', async () => {
@@ -805,6 +823,42 @@ describe('events', () => {
     const last = seen.filter((s) => askedOf(s) === '/ipc/app_ready').at(-1)!;
     expect(channelOf(last)).toMatch(/^[0-9a-f]{32}$/);
     expect(channelOf(last)).not.toBe(channelOf(call));
+  });
+});
+
+describe('a question the host tells again', () => {
+  it('is shown once while its answer is on its way, though a stream opened after the first brings it again', async () => {
+    const ask = { id: 9, kind: 'ask', title: 'Korvel', message: 'Replace plans.korvel?', path: '', filters: [] };
+    const event = new TextEncoder().encode(`data: ${JSON.stringify({ event: 'korvel-dialog', payload: ask })}\n\n`);
+    let streams = 0;
+    let answerGoes = () => {};
+    const answered = new Promise<void>((r) => (answerGoes = r));
+    const seen = fakeHost({
+      answer: async (path) => {
+        if (path === '/ipc-dialog') {
+          await answered;
+          return json(null);
+        }
+        if (path !== '/ipc-events') return json(null);
+        streams += 1;
+        // the first stream breaks right after the question; the host tells it again down the next, which stays
+        const body = new ReadableStream<Uint8Array>({
+          start(c) {
+            c.enqueue(event);
+            if (streams === 1) c.close();
+          },
+        });
+        return new Response(body, { headers: { 'Content-Type': 'text/event-stream' } });
+      },
+    });
+    const asked: string[] = [];
+    await freshApi(page(), { confirm: (message: string) => (asked.push(message), true) });
+    await vi.waitFor(() => expect(streams).toBe(2));
+    await new Promise((r) => setTimeout(r, 200));
+    answerGoes();
+    await vi.waitFor(() => expect(seen.filter((s) => askedOf(s) === '/ipc-dialog')).toHaveLength(1));
+    expect(asked).toEqual(['Replace plans.korvel?']);
+    expect(JSON.parse(seen.find((s) => askedOf(s) === '/ipc-dialog')!.opened!.body)).toEqual({ id: 9, value: 'yes' });
   });
 });
 

@@ -1,8 +1,8 @@
 // The page's half of its channel with the loopback host, in WebCrypto: the exchange, the keys and the sealing.
 //
 // The exchange: the page sends a fresh P-256 public key with a tag that shows it holds this run's ticket
-// (GET /ipc-hello?key=…&tag=…: the tag is an HMAC of the key under a key derived from the ticket, so only a
-// holder of the ticket makes the host keep a channel); the host answers with the run's identity, a fresh channel
+// (GET /ipc-hello?key=…&tag=…&page=…: the tag is an HMAC of the key under a key derived from the ticket, so only a
+// holder of the ticket makes the host keep a channel; the page names itself, which is no key); the host answers with the run's identity, a fresh channel
 // id, a fresh public key of its own and a confirmation. Both sides write
 // the transcript (the protocol, the address and port the host was reached on, the run, the channel, both public
 // keys) and derive the channel's keys with HKDF-SHA256 from the shared secret followed by the run's ticket,

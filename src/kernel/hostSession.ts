@@ -16,6 +16,7 @@ import {
   isTicket,
   nextCall,
   openAnswer,
+  randomHex,
   requestBody,
   type CallSeal,
   type Channel,
@@ -130,6 +131,12 @@ export class HostSession {
   private state: HostLink = 'up';
   /** The event stream is read (and opened again whenever it ends). */
   private streaming = false;
+  /**
+   * The page's identity, which each hello names: every channel the page makes with a run is this page's, so a
+   * question asked on one channel is answered on the next and reaches the page's stream whichever channel it is on.
+   * It is no key: the ticket alone makes a channel.
+   */
+  private readonly identity = randomHex(16);
 
   /**
    * `ticket`: the one the page's address brought (null: none); `tell` delivers a page event (the link's changes,
@@ -177,7 +184,8 @@ export class HostSession {
   private hello(ticket: string): Promise<Exchanged> {
     if (watchedByWorker()) return Promise.resolve('unproven');
     return exchange(
-      (key, tag) => fetch(this.address.endpoint(`/ipc-hello?key=${key}&tag=${tag}`), { cache: 'no-store' }),
+      (key, tag) =>
+        fetch(this.address.endpoint(`/ipc-hello?key=${key}&tag=${tag}&page=${this.identity}`), { cache: 'no-store' }),
       ticket,
       this.ownAddress(),
     );

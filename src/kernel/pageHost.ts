@@ -83,10 +83,15 @@ if (typeof window !== 'undefined') {
   // the desktop host calls this in every page to deliver an event
   window.__korvelEvent = (event, payload) => events.deliver(event, payload);
   if (ticket !== null) {
-    events.listen(
-      'korvel-dialog',
-      (p) => void answerDialog(p as DialogRequest, (a) => session.request('/ipc-dialog', a)),
-    );
+    // The host tells a question still waiting to each stream the page opens, so one whose stream broke before the
+    // page read it is heard on the next: each question is shown once, until its answer has gone.
+    const showing = new Set<number>();
+    events.listen('korvel-dialog', (p) => {
+      const req = p as DialogRequest;
+      if (showing.has(req.id)) return;
+      showing.add(req.id);
+      void answerDialog(req, (a) => session.request('/ipc-dialog', a).finally(() => showing.delete(req.id)));
+    });
     session.streamEvents();
     window.__korvelInvoke = invoke;
   }

@@ -6,7 +6,6 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/kdf.h>
-#include <openssl/rand.h>
 #include <openssl/sha.h>
 
 #include <algorithm>
@@ -251,12 +250,6 @@ bool open_in_place(const Key& key, std::uint64_t number, std::uint32_t part, std
   }
   sealed.resize(size);
   return true;
-}
-
-std::string random_hex(std::size_t size) {
-  std::string raw(size, '\0');
-  if (RAND_bytes(reinterpret_cast<unsigned char*>(raw.data()), static_cast<int>(size)) != 1) broken("random source");
-  return hex_of(bytes(raw), size);
 }
 
 std::optional<std::string> bytes_of_hex(std::string_view hex, std::size_t size) {

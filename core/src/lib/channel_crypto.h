@@ -73,8 +73,6 @@ std::string seal(const Key& key, std::uint64_t number, std::uint32_t part,
 // Opens `sealed` in place, leaving the plain text; false (and `sealed` unusable) when it does not open.
 bool open_in_place(const Key& key, std::uint64_t number, std::uint32_t part, std::string& sealed);
 
-// `size` random bytes as lower-case hex.
-std::string random_hex(std::size_t size);
 // The bytes of exactly `size` bytes' worth of lower-case hex digits; nothing for any other text.
 std::optional<std::string> bytes_of_hex(std::string_view hex, std::size_t size);
 

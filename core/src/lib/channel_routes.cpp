@@ -69,39 +69,41 @@ void serve_channel(httplib::Server& server, PageChannels& channels,
   // browser keeps it.
   server.Get("/ipc-hello", [&channels, reached_at](const httplib::Request& req, httplib::Response& res) {
     const std::string at = reached_at(req);
+    const std::string page = req.get_param_value("page");
+    if (!is_page_identity(page)) return refuse(res, 400, kBadHelloPage);
     auto answer = at.empty() ? Result<std::string>(fail("the address this host was reached at is unknown"))
-                             : channels.hello(req.get_param_value("key"), req.get_param_value("tag"), at);
+                             : channels.hello(req.get_param_value("key"), req.get_param_value("tag"), at, page);
     if (!answer) return refuse(res, 403, "missing or wrong token");
     res.set_header("Cache-Control", "no-store");
     res.set_content(*answer, "application/json");
   });
 
-  server.Post(
-      "/ipc-call", [&channels, targets = std::move(targets)](const httplib::Request& req, httplib::Response& res,
-                                                             const httplib::ContentReader& read_content) {
-        // The host read the whole body before routing it (a chunked one joined), and gives its exact length.
-        std::string sealed;
-        const std::string length = req.get_header_value("Content-Length");
-        sealed.reserve(static_cast<size_t>(length.empty() ? 0 : std::strtoull(length.c_str(), nullptr, 10)));
-        if (!read_content([&](const char* data, size_t size) {
-              sealed.append(data, size);
-              return true;
-            }))
-          return refuse(res, 400, "the request body could not be read");
-        auto call = channels.open(req.get_header_value("X-Korvel-Channel"), req.get_header_value("X-Korvel-Call"),
-                                  std::move(sealed));
-        // Nothing that did not open runs, and nothing about it is answered sealed: its number is still free.
-        if (!call) return refuse(res, 403, "the call does not open");
-        static constexpr std::string_view kCommand = "/ipc/";
-        if (call->path.rfind(kCommand, 0) == 0) {
-          std::string name = call->path.substr(kCommand.size());
-          return send_sealed(res, *call, targets.command(std::move(name), std::move(call->body), call->channel));
-        }
-        if (call->path == "/ipc-dialog")
-          return send_sealed(res, *call, targets.dialog(std::move(call->body), call->channel));
-        if (call->path == "/ipc-events") return send_events(res, *call, targets.events(call->channel));
-        send_sealed(res, *call, RoutedAnswer::text(404, "not found"));
-      });
+  server.Post("/ipc-call",
+              [&channels, targets = std::move(targets)](const httplib::Request& req, httplib::Response& res,
+                                                        const httplib::ContentReader& read_content) {
+                // The host read the whole body before routing it (a chunked one joined), and gives its exact length.
+                std::string sealed;
+                const std::string length = req.get_header_value("Content-Length");
+                sealed.reserve(static_cast<size_t>(length.empty() ? 0 : std::strtoull(length.c_str(), nullptr, 10)));
+                if (!read_content([&](const char* data, size_t size) {
+                      sealed.append(data, size);
+                      return true;
+                    }))
+                  return refuse(res, 400, "the request body could not be read");
+                auto call = channels.open(req.get_header_value("X-Korvel-Channel"),
+                                          req.get_header_value("X-Korvel-Call"), std::move(sealed));
+                // Nothing that did not open runs, and nothing about it is answered sealed: its number is still free.
+                if (!call) return refuse(res, 403, "the call does not open");
+                static constexpr std::string_view kCommand = "/ipc/";
+                if (call->path.rfind(kCommand, 0) == 0) {
+                  std::string name = call->path.substr(kCommand.size());
+                  return send_sealed(res, *call, targets.command(std::move(name), std::move(call->body), call->page));
+                }
+                if (call->path == "/ipc-dialog")
+                  return send_sealed(res, *call, targets.dialog(std::move(call->body), call->page));
+                if (call->path == "/ipc-events") return send_events(res, *call, targets.events(call->page));
+                send_sealed(res, *call, RoutedAnswer::text(404, "not found"));
+              });
 }
 
 }  // namespace korvel

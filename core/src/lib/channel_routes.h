@@ -32,7 +32,7 @@ struct EventFeed {
   std::function<void()> end;
 };
 
-// The host's handlers a call goes to, each given the page that asked (its channel's id).
+// The host's handlers a call goes to, each given the page that asked (as its channel's hello named it).
 struct ChannelTargets {
   // A command by name, with its arguments' JSON text; the answer once the command answered.
   std::function<RoutedAnswer(std::string name, std::string args, std::string page)> command;

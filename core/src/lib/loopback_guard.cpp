@@ -76,6 +76,8 @@ HeadVerdict LoopbackGuard::judge(const RequestHead& head) const {
     const auto key = query_value(head.target, "key");
     const auto tag = query_value(head.target, "tag");
     if (!channels || !key || !tag || !channels->hello_is_ticketed(*key, *tag)) return refused(403, kWrongToken);
+    const auto page = query_value(head.target, "page");
+    if (!page || !is_page_identity(*page)) return refused(400, kBadHelloPage);
     return HeadVerdict{0, {}, true};
   }
   // The page's sealed calls: the head names its channel and number and carries their tag.

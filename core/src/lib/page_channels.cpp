@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "json.h"
+#include "random_hex.h"
 
 namespace korvel {
 
@@ -34,6 +35,8 @@ std::string base64(std::string_view bytes) {
 
 }  // namespace
 
+bool is_page_identity(std::string_view text) { return channel::bytes_of_hex(text, 16).has_value(); }
+
 std::optional<std::uint64_t> call_number(std::string_view text) {
   constexpr std::uint64_t kMost = (std::uint64_t(1) << 53) - 1;
   if (text.empty() || text.size() > 16 || text[0] == '0') return std::nullopt;
@@ -58,13 +61,15 @@ bool PageChannels::hello_is_ticketed(std::string_view page_public, std::string_v
   return is_public_point(page_public) && channel::tag_matches(hello_key_, message, tag);
 }
 
-Result<std::string> PageChannels::hello(std::string_view page_public, std::string_view tag, std::string_view address) {
+Result<std::string> PageChannels::hello(std::string_view page_public, std::string_view tag, std::string_view address,
+                                        std::string_view page) {
   if (!hello_is_ticketed(page_public, tag)) return fail("missing or wrong token");
+  if (!is_page_identity(page)) return fail(kBadHelloPage);
   auto mine = channel::ExchangeKey::fresh();
   if (!mine) return std::move(mine).take_error();
   auto shared = mine->shared_with(page_public);
   if (!shared) return std::move(shared).take_error();
-  const std::string id = channel::random_hex(16);
+  const std::string id = random_hex(16);
   const std::string host_public = mine->public_hex();
   const std::string text = channel::transcript(address, run_, id, page_public, host_public);
   auto keys = std::make_shared<const channel::Keys>(channel::derive_keys(*shared, ticket_, text));
@@ -73,6 +78,7 @@ Result<std::string> PageChannels::hello(std::string_view page_public, std::strin
     std::lock_guard lock(mu_);
     Channel c;
     c.keys = std::move(keys);
+    c.page = std::string(page);
     c.taken.assign(static_cast<std::size_t>(limits_.window), false);
     c.last_use = ++tick_;
     channels_.emplace(id, std::move(c));
@@ -141,6 +147,7 @@ std::optional<OpenedCall> PageChannels::open(std::string_view channel_id, std::s
     const auto it = channels_.find(channel_id);
     if (it == channels_.end() || !fresh(it->second, *number)) return std::nullopt;
     call.keys = it->second.keys;
+    call.page = it->second.page;
   }
   // opened outside the lock: a large body must not hold up the other pages' calls
   if (!channel::open_in_place(call.keys->call, *number, 0, sealed)) return std::nullopt;

@@ -30,8 +30,10 @@ struct ChannelLimits {
 // A call opened: what it asks (the path and body of the page's request) and what seals the answers to it.
 struct OpenedCall {
   std::shared_ptr<const channel::Keys> keys;
-  // The channel's id, which is also the page's identity for its dialogs and events.
   std::string channel;
+  // The page that made the channel, as its hello named it: the page's identity for its dialogs and events, the same
+  // on every channel the page makes with this run, so a question asked on one is answered on the next.
+  std::string page;
   std::uint64_t number = 0;
   // "/ipc/<command>", "/ipc-dialog" or "/ipc-events".
   std::string path;
@@ -47,10 +49,11 @@ class PageChannels {
 
   // Whether a hello's tag shows it comes from a holder of the ticket, for its own public key.
   bool hello_is_ticketed(std::string_view page_public, std::string_view tag) const;
-  // The answer to a holder of the ticket whose hello reached this host's socket at `address` ("127.A.B.C:PORT"):
-  // {"run", "channel", "key", "confirm"} as JSON. Refused for a hello without the tag or with a key that is no
-  // point on the curve.
-  Result<std::string> hello(std::string_view page_public, std::string_view tag, std::string_view address);
+  // The answer to a holder of the ticket whose hello reached this host's socket at `address` ("127.A.B.C:PORT") for
+  // the page `page`: {"run", "channel", "key", "confirm"} as JSON. Refused for a hello without the tag, with a key
+  // that is no point on the curve, or naming no page.
+  Result<std::string> hello(std::string_view page_public, std::string_view tag, std::string_view address,
+                            std::string_view page);
 
   // Whether a call's head names a channel of this run, a number that channel has not taken and that is still in
   // its window, and the tag of that number: judged before any byte of the body is read.
@@ -66,6 +69,7 @@ class PageChannels {
  private:
   struct Channel {
     std::shared_ptr<const channel::Keys> keys;
+    std::string page;
     bool called = false;
     std::uint64_t highest = 0;
     // Whether each number of the window (highest - window, highest] was taken, by its remainder.
@@ -87,6 +91,12 @@ class PageChannels {
   std::map<std::string, Channel, std::less<>> channels_;
   std::uint64_t tick_ = 0;
 };
+
+// Whether `text` names a page: 32 lower-case hex digits, which a page draws once for its life. It is no key (the
+// ticket alone admits a request): it only tells one page's dialogs and events from another's.
+bool is_page_identity(std::string_view text);
+// What a hello that names no page, or names it badly, is told.
+inline constexpr const char* kBadHelloPage = "bad request: a hello names its page by 32 hex digits";
 
 // The call number a head names: decimal digits from 1 up to 2^53 - 1 (what the page counts to exactly), no sign and
 // no leading zero; nothing for any other text.

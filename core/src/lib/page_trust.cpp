@@ -1,27 +1,18 @@
 // How the loopback host and its page come to trust each other: a fresh ticket and run, and the head check.
 #include "page_trust.h"
 
-#include <sodium.h>
-
 #include <utility>
 
 #include "loopback_guard.h"
 #include "loopback_server.h"
+#include "random_hex.h"
 
 namespace korvel {
-
-std::string random_token() {
-  unsigned char raw[32];
-  randombytes_buf(raw, sizeof raw);
-  char hex[sizeof raw * 2 + 1];
-  sodium_bin2hex(hex, sizeof hex, raw, sizeof raw);
-  return hex;
-}
 
 // A new ticket and a new run for every run: nothing a page or a tool was given by an earlier run is worth anything
 // here.
 PageTrust::PageTrust(int port, std::vector<std::string> addresses)
-    : port_(port), addresses_(std::move(addresses)), ticket_(random_token()), channels_(ticket_, random_token()) {}
+    : port_(port), addresses_(std::move(addresses)), ticket_(random_hex(32)), channels_(ticket_, random_hex(32)) {}
 
 void PageTrust::guard(LoopbackServer& server) const {
   // Another site in the same browser must neither read nor drive the core, and a request that will be

@@ -12,9 +12,6 @@ namespace korvel {
 
 class LoopbackServer;
 
-// 64 random lower-case hex digits: a ticket or a run's identity.
-std::string random_token();
-
 class PageTrust {
  public:
   // `addresses`: the loopback addresses this host serves on `port`, the one it prints first. A fresh ticket and run

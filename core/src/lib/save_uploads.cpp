@@ -4,20 +4,9 @@
 #include <sodium.h>
 
 #include "file_commands.h"
+#include "random_hex.h"
 
 namespace korvel {
-
-namespace {
-
-std::string fresh_name() {
-  unsigned char raw[16];
-  randombytes_buf(raw, sizeof raw);
-  char hex[sizeof raw * 2 + 1];
-  sodium_bin2hex(hex, sizeof hex, raw, sizeof raw);
-  return hex;
-}
-
-}  // namespace
 
 void SaveUploads::drop_idle(Clock::time_point now) {
   std::erase_if(uploads_, [now](const auto& u) { return now - u.second.touched > kIdleLimit; });
@@ -28,7 +17,7 @@ Result<std::string> SaveUploads::begin(Clock::time_point now) {
   std::lock_guard lock(mu_);
   drop_idle(now);
   if (uploads_.size() >= kMostAtOnce) return fail("too many saves at once; wait for one to finish");
-  std::string name = fresh_name();
+  std::string name = random_hex(16);
   uploads_[name].touched = now;
   return name;
 }

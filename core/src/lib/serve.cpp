@@ -99,8 +99,8 @@ void refuse(httplib::Response& res, int status, const char* text) {
 
 // A tool speaking the plain bridge may name a page of its own (X-Korvel-Page) with its calls, its event stream and
 // its dialog answers, so the host can put a dialog in the page that asked and take the answer from that page alone.
-// It is no key: the ticket alone admits a request, and the identity only tells its pages apart. (The page itself is
-// its channel: its channel's id names it.)
+// It is no key: the ticket alone admits a request, and the identity only tells its pages apart. (The page names
+// itself in each hello, so all its channels with this run are one page.)
 constexpr const char* kPageHeader = "X-Korvel-Page";
 constexpr const char* kBadPageText = "bad request: X-Korvel-Page must be one page identity of 32 hex digits";
 
@@ -110,9 +110,7 @@ std::optional<std::string> page_of(const httplib::Request& req) {
   if (count == 0) return std::string();
   if (count > 1) return std::nullopt;
   std::string page = req.get_header_value(kPageHeader);
-  const bool hex =
-      std::all_of(page.begin(), page.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-  if (page.size() != 32 || !hex) return std::nullopt;
+  if (!is_page_identity(page)) return std::nullopt;
   return page;
 }
 

@@ -49,6 +49,10 @@ std::shared_ptr<Subscriber> ServeHost::subscribe(std::string page) {
   s->page = std::move(page);
   std::lock_guard lock(subs_mu_);
   subs_.push_back(s);
+  if (s->page.empty()) return s;
+  std::lock_guard dialogs(dialogs_mu_);
+  for (const auto& [id, pending] : dialogs_)
+    if (pending.page == s->page) push(*s, pending.message);
   return s;
 }
 
@@ -71,17 +75,27 @@ bool ServeHost::has_stream(const std::string& page) const {
   return std::any_of(subs_.begin(), subs_.end(), [&](const auto& s) { return s->page == page; });
 }
 
-void ServeHost::send(const std::string* page, std::string_view event, std::string_view payload_json) {
-  std::string message = "{\"event\":" + json_quote(event) + ",\"payload\":" + std::string(payload_json) + "}";
-  std::lock_guard lock(subs_mu_);
-  for (auto& s : subs_) {
-    if (page && s->page != *page) continue;
-    {
-      std::lock_guard sl(s->mu);
-      s->messages.push_back(message);
-    }
-    s->cv.notify_one();
+namespace {
+
+std::string event_message(std::string_view event, std::string_view payload_json) {
+  return "{\"event\":" + json_quote(event) + ",\"payload\":" + std::string(payload_json) + "}";
+}
+
+}  // namespace
+
+void ServeHost::push(Subscriber& s, const std::string& message) {
+  {
+    std::lock_guard sl(s.mu);
+    s.messages.push_back(message);
   }
+  s.cv.notify_one();
+}
+
+void ServeHost::send(const std::string* page, std::string_view event, std::string_view payload_json) {
+  const std::string message = event_message(event, payload_json);
+  std::lock_guard lock(subs_mu_);
+  for (auto& s : subs_)
+    if (!page || s->page == *page) push(*s, message);
 }
 
 std::optional<std::string> ServeHost::ask_page(const Caller& asker, std::string_view kind, std::string_view title,
@@ -97,18 +111,6 @@ std::optional<std::string> ServeHost::ask_page(const Caller& asker, std::string_
     }
   }
   if (asker.page.empty()) return std::nullopt;
-  std::future<std::optional<std::string>> answer;
-  long long id;
-  {
-    // registered while the page's stream is known to be there: a stream that ends after this cancels it
-    std::lock_guard lock(subs_mu_);
-    if (!has_stream(asker.page)) return std::nullopt;  // the page could not be told
-    std::lock_guard dialogs(dialogs_mu_);
-    id = ++next_dialog_;
-    Pending& pending = dialogs_[id];
-    pending.page = asker.page;
-    answer = pending.answer.get_future();
-  }
   std::string filter_json = "[";
   for (const auto& f : filters) {
     if (filter_json.size() > 1) filter_json += ",";
@@ -117,13 +119,28 @@ std::optional<std::string> ServeHost::ask_page(const Caller& asker, std::string_
     filter_json += "]}";
   }
   filter_json += "]";
-  send(&asker.page, "korvel-dialog",
-       "{\"id\":" + std::to_string(id) + ",\"kind\":" + json_quote(kind) + ",\"title\":" + json_quote(title) +
-           ",\"message\":" + json_quote(message) + ",\"path\":" + json_quote(path) + ",\"filters\":" + filter_json +
-           (question ? ",\"level\":" + json_quote(question->kind) + ",\"okLabel\":" + json_quote(question->ok_label) +
-                           ",\"cancelLabel\":" + json_quote(question->cancel_label)
-                     : std::string()) +
-           "}");
+  const std::string rest =
+      ",\"kind\":" + json_quote(kind) + ",\"title\":" + json_quote(title) + ",\"message\":" + json_quote(message) +
+      ",\"path\":" + json_quote(path) + ",\"filters\":" + filter_json +
+      (question ? ",\"level\":" + json_quote(question->kind) + ",\"okLabel\":" + json_quote(question->ok_label) +
+                      ",\"cancelLabel\":" + json_quote(question->cancel_label)
+                : std::string()) +
+      "}";
+  std::future<std::optional<std::string>> answer;
+  {
+    // registered and told while the page's stream is known to be there: a stream that ends after this cancels it
+    // once the page has none left, and a stream the page opens later hears it too
+    std::lock_guard lock(subs_mu_);
+    if (!has_stream(asker.page)) return std::nullopt;  // the page could not be told
+    std::lock_guard dialogs(dialogs_mu_);
+    const long long id = ++next_dialog_;
+    Pending& pending = dialogs_[id];
+    pending.page = asker.page;
+    pending.message = event_message("korvel-dialog", "{\"id\":" + std::to_string(id) + rest);
+    answer = pending.answer.get_future();
+    for (auto& s : subs_)
+      if (s->page == asker.page) push(*s, pending.message);
+  }
   return answer.get();
 }
 

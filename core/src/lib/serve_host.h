@@ -93,6 +93,9 @@ class ServeHost final : public HostApp {
   // Answers a dialog with the answer of `page`: taken only from the page the dialog was asked in.
   Answered answer_dialog(std::string_view page, long long id, std::optional<std::string> value);
 
+  // A stream the page opens. The questions still waiting for the page's answer are told to it too: the stream that
+  // carried one may have broken before the page read it, and the page shows each question once however often it
+  // hears it.
   std::shared_ptr<Subscriber> subscribe(std::string page);
   // A page whose last stream ended (reloaded, closed) answers none of the dialogs it was shown: they are
   // cancelled, so their calls end instead of holding a thread of the pool for good.
@@ -106,6 +109,8 @@ class ServeHost final : public HostApp {
 
   // Sends an event to every page's stream, or to the streams of one page only.
   void send(const std::string* page, std::string_view event, std::string_view payload_json);
+  // Puts an event's message on one stream.
+  static void push(Subscriber& s, const std::string& message);
 
   // A dialog is the asking page's alone: it goes to that page's streams only, and only that page's answer
   // counts. A call that names no page, or a page with no stream to tell it, finds nobody to ask.
@@ -113,9 +118,10 @@ class ServeHost final : public HostApp {
                                       std::string_view message, std::string_view path,
                                       const std::vector<DialogFilter>& filters, const AskRequest* question = nullptr);
 
-  // A dialog waiting for its page's answer.
+  // A dialog waiting for its page's answer, and the event that asks it.
   struct Pending {
     std::string page;
+    std::string message;
     std::promise<std::optional<std::string>> answer;
   };
 

@@ -213,9 +213,6 @@ TEST(ChannelCrypto, ReadsHexOfExactlyTheSizeAsked) {
   EXPECT_EQ(bytes_of_hex("00ff10", 3), std::string("\x00\xff\x10", 3));
   for (const char* wrong : {"00ff1", "00ff1000", "00FF10", "00fg10", ""})
     EXPECT_FALSE(bytes_of_hex(wrong, 3).has_value()) << wrong;
-  const std::string r = random_hex(16);
-  EXPECT_EQ(r.size(), 32u);
-  EXPECT_NE(r, random_hex(16));
 }
 
 }  // namespace

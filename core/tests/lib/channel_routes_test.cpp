@@ -124,11 +124,13 @@ struct Page {
   std::uint64_t calls = 0;
 };
 
-Page exchange(ChannelHost& host) {
+const std::string kPage(32, 'f');
+
+Page exchange(ChannelHost& host, const std::string& page_id = kPage) {
   const auto mine = channel::ExchangeKey::fresh().value();
   const std::string pub = mine.public_hex();
   const std::string tag = channel::tag_hex(channel::hello_key(key_of(kTicket)), "hello " + pub);
-  const Got got = request(host.port, "GET", "/ipc-hello?key=" + pub + "&tag=" + tag);
+  const Got got = request(host.port, "GET", "/ipc-hello?key=" + pub + "&tag=" + tag + "&page=" + page_id);
   Page page;
   if (got.status != 200) return page;
   EXPECT_NE(got.head.find("Cache-Control: no-store"), std::string::npos);
@@ -179,9 +181,31 @@ TEST(ChannelRoutes, HandACallToItsHandlerByPathAndSealWhatItAnswers_SuccessAndFa
   const Answer dialog = call(host, page, "/ipc-dialog", R"({"id":3,"value":"yes"})");
   EXPECT_EQ(dialog.opened, "200 application/json\nnull");
   std::lock_guard lock(host.mu);
-  EXPECT_EQ(host.seen, (std::vector<std::string>{"load_text|{\"path\":\"/home/ann/a.korvel\"}|" + page.channel,
-                                                 "fail|{}|" + page.channel,
-                                                 "dialog|{\"id\":3,\"value\":\"yes\"}|" + page.channel}));
+  EXPECT_EQ(host.seen, (std::vector<std::string>{"load_text|{\"path\":\"/home/ann/a.korvel\"}|" + kPage,
+                                                 "fail|{}|" + kPage, "dialog|{\"id\":3,\"value\":\"yes\"}|" + kPage}));
+}
+
+TEST(ChannelRoutes, HandEveryCallToThePageItsHelloNamed_OnEachChannelThePageMakes) {
+  ChannelHost host;
+  const std::string another(32, '1');
+  Page first = exchange(host), next = exchange(host), other = exchange(host, another);
+  ASSERT_NE(first.channel, next.channel);
+  EXPECT_EQ(call(host, first, "/ipc/app_ready", "{}").status, 200);
+  EXPECT_EQ(call(host, next, "/ipc-dialog", R"({"id":1,"value":"yes"})").status, 200);
+  EXPECT_EQ(call(host, other, "/ipc-dialog", R"({"id":1,"value":"no"})").status, 200);
+  // a hello that names no page, or names it badly, makes no channel
+  const std::string pub = channel::ExchangeKey::fresh().value().public_hex();
+  const std::string tag = channel::tag_hex(channel::hello_key(key_of(kTicket)), "hello " + pub);
+  for (const std::string& page : {std::string(), "&page=" + std::string(31, 'f'), "&page=" + std::string(32, 'F')}) {
+    const Got refused = request(host.port, "GET", "/ipc-hello?key=" + pub + "&tag=" + tag + page);
+    EXPECT_EQ(refused.status, 400) << page;
+    EXPECT_EQ(refused.body, "bad request: a hello names its page by 32 hex digits") << page;
+  }
+  EXPECT_EQ(host.channels.size(), 3u);
+  std::lock_guard lock(host.mu);
+  EXPECT_EQ(host.seen,
+            (std::vector<std::string>{"app_ready|{}|" + kPage, "dialog|{\"id\":1,\"value\":\"yes\"}|" + kPage,
+                                      "dialog|{\"id\":1,\"value\":\"no\"}|" + another}));
 }
 
 TEST(ChannelRoutes, RunNothingForACallThatDoesNotOpen_AndAnswerItUnsealed) {
@@ -204,7 +228,9 @@ TEST(ChannelRoutes, RunNothingForACallThatDoesNotOpen_AndAnswerItUnsealed) {
 TEST(ChannelRoutes, RefuseAHelloWithoutTheTicketsTag) {
   ChannelHost host;
   const std::string pub = channel::ExchangeKey::fresh().value().public_hex();
-  EXPECT_EQ(request(host.port, "GET", "/ipc-hello?key=" + pub + "&tag=" + std::string(64, '0')).status, 403);
+  EXPECT_EQ(
+      request(host.port, "GET", "/ipc-hello?key=" + pub + "&tag=" + std::string(64, '0') + "&page=" + kPage).status,
+      403);
   EXPECT_EQ(host.channels.size(), 0u);
 }
 
@@ -272,7 +298,7 @@ TEST(ChannelRoutes, StreamTheAskingPagesEventsSealed_TheFirstRecordEmpty) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   std::lock_guard lock(host.mu);
-  EXPECT_EQ(host.ended, page.channel) << "the page's stream ends with its connection";
+  EXPECT_EQ(host.ended, kPage) << "the page's stream ends with its connection";
 }
 
 }  // namespace

@@ -53,17 +53,17 @@ channel::Key key_of(const std::string& hex) {
   return key;
 }
 
-// The query of a hello to a host holding `ticket`, with a fresh key and its tag.
-std::string hello_query(const std::string& ticket) {
+// The query of a hello to a host holding `ticket`, with a fresh key and its tag, naming its page as `page` does.
+std::string hello_query(const std::string& ticket, const std::string& page = "&page=" + std::string(32, 'c')) {
   const std::string pub = channel::ExchangeKey::fresh().value().public_hex();
-  return "key=" + pub + "&tag=" + channel::tag_hex(channel::hello_key(key_of(ticket)), "hello " + pub);
+  return "key=" + pub + "&tag=" + channel::tag_hex(channel::hello_key(key_of(ticket)), "hello " + pub) + page;
 }
 
 PageSide page_exchange(PageChannels& host, const std::string& ticket) {
   const auto mine = channel::ExchangeKey::fresh().value();
   const std::string pub = mine.public_hex();
-  const auto answer =
-      host.hello(pub, channel::tag_hex(channel::hello_key(key_of(ticket)), "hello " + pub), "127.0.0.1:8000");
+  const auto answer = host.hello(pub, channel::tag_hex(channel::hello_key(key_of(ticket)), "hello " + pub),
+                                 "127.0.0.1:8000", std::string(32, 'c'));
   const Value v = json::parse_value(answer.value()).value();
   PageSide page;
   page.id = json_member(v, "channel")->s;
@@ -300,6 +300,13 @@ INSTANTIATE_TEST_SUITE_P(
         HeadCase{"a hello with its key twice",
                  "GET /ipc-hello?" + hello_query(kToken) + "&key=04" + std::string(128, '1') + " HTTP/1.1\r\n" + kHost,
                  403},
+        HeadCase{"a hello naming no page", "GET /ipc-hello?" + hello_query(kToken, "") + " HTTP/1.1\r\n" + kHost, 400},
+        HeadCase{"a hello naming two pages",
+                 "GET /ipc-hello?" + hello_query(kToken) + "&page=" + std::string(32, 'd') + " HTTP/1.1\r\n" + kHost,
+                 400},
+        HeadCase{"a hello naming its page in capitals",
+                 "GET /ipc-hello?" + hello_query(kToken, "&page=" + std::string(32, 'C')) + " HTTP/1.1\r\n" + kHost,
+                 400},
         HeadCase{"a hello by POST", "POST /ipc-hello?" + hello_query(kToken) + " HTTP/1.1\r\n" + kHost, 405},
         HeadCase{"a hello with a body",
                  "GET /ipc-hello?" + hello_query(kToken) + " HTTP/1.1\r\n" + kHost + "Content-Length: 5\r\n", 400},

@@ -19,6 +19,7 @@ namespace {
 const std::string kTicket = std::string(32, 'a') + std::string(32, '5');
 const std::string kRun(64, '9');
 const std::string kAddress = "127.8.9.10:41000";
+const std::string kPage(32, '3');
 
 channel::Key key_of(std::string_view hex) {
   const auto raw = channel::bytes_of_hex(hex, 32).value();
@@ -50,11 +51,11 @@ struct Page {
 
 // A page's exchange with `host` holding `ticket`, believing it reached the host at `address`.
 Page exchange(PageChannels& host, const std::string& ticket = kTicket, const std::string& address = kAddress,
-              const std::string& reached = kAddress) {
+              const std::string& reached = kAddress, const std::string& page_id = kPage) {
   const auto mine = channel::ExchangeKey::fresh().value();
   const std::string pub = mine.public_hex();
   const std::string tag = channel::tag_hex(channel::hello_key(key_of(ticket)), "hello " + pub);
-  const auto answer = host.hello(pub, tag, reached);
+  const auto answer = host.hello(pub, tag, reached, page_id);
   Page page;
   if (!answer) return page;
   const Value v = json::parse_value(*answer).value();
@@ -83,11 +84,30 @@ TEST(PageChannels, AHolderOfTheTicketGetsAChannelWhoseCallsAndAnswersOnlyItReads
   EXPECT_EQ(opened->path, "/ipc/load_text");
   EXPECT_EQ(opened->body, R"({"path":"/home/ann/a.korvel"})");
   EXPECT_EQ(opened->channel, page.channel);
+  EXPECT_EQ(opened->page, kPage);
   EXPECT_EQ(page.answer(c, seal_answer(*opened, 500, "text/plain; charset=utf-8", "no such file")),
             "500 text/plain; charset=utf-8\nno such file");
   // an answer sealed for one call is no answer to another
   const auto next = page.call("/ipc/load_text", "{}");
   EXPECT_FALSE(page.answer(next, seal_answer(*opened, 200, "application/json", "null")).has_value());
+}
+
+TEST(PageChannels, EveryChannelAPageMakesIsThatPages_SoItsQuestionsFollowItFromOneChannelToTheNext) {
+  PageChannels host(kTicket, kRun);
+  const std::string other(32, '4');
+  Page first = exchange(host), again = exchange(host), stranger = exchange(host, kTicket, kAddress, kAddress, other);
+  ASSERT_NE(first.channel, again.channel);
+  const auto on_first = send(host, first, first.call("/ipc-events", ""));
+  const auto on_again = send(host, again, again.call("/ipc-dialog", R"({"id":1,"value":"yes"})"));
+  const auto on_stranger = send(host, stranger, stranger.call("/ipc-dialog", R"({"id":1,"value":"yes"})"));
+  ASSERT_TRUE(on_first && on_again && on_stranger);
+  EXPECT_EQ(on_first->page, kPage);
+  EXPECT_EQ(on_again->page, kPage);
+  EXPECT_EQ(on_stranger->page, other);
+  // each channel still seals for itself alone: the page's other channel does not open an answer of this one's
+  EXPECT_EQ(on_again->number, 1u);
+  EXPECT_FALSE(first.answer(Page::Call{"1", "", ""}, seal_answer(*on_again, 200, "text/plain", "x")));
+  EXPECT_TRUE(again.answer(Page::Call{"1", "", ""}, seal_answer(*on_again, 200, "text/plain", "x")));
 }
 
 TEST(PageChannels, AConfirmationHoldsOnlyForTheTicketAndTheAddressTheHostWasReachedAt) {
@@ -114,15 +134,18 @@ TEST(PageChannels, RefusesAHelloWithoutTheTagOfItsOwnKey) {
       {"the ticket itself", kTicket},
   };
   for (const auto& [name, tag] : tags) {
-    const auto answer = host.hello(pub, tag, kAddress);
+    const auto answer = host.hello(pub, tag, kAddress, kPage);
     ASSERT_FALSE(answer.ok()) << name;
     EXPECT_EQ(answer.error(), "missing or wrong token") << name;
   }
   // a key that is no point, even with its tag
   const std::string bad = pub.substr(0, 129) + (pub.back() == '0' ? "1" : "0");
-  EXPECT_FALSE(host.hello(bad, channel::tag_hex(hello, "hello " + bad), kAddress).ok());
+  EXPECT_FALSE(host.hello(bad, channel::tag_hex(hello, "hello " + bad), kAddress, kPage).ok());
+  // a hello naming no page, or naming it badly, even with its tag
+  for (const std::string& page : {std::string(), std::string(31, '3'), std::string(32, 'C'), std::string(32, 'g')})
+    EXPECT_FALSE(host.hello(pub, channel::tag_hex(hello, "hello " + pub), kAddress, page).ok()) << page;
   EXPECT_EQ(host.size(), 0u);
-  EXPECT_TRUE(host.hello(pub, channel::tag_hex(hello, "hello " + pub), kAddress).ok());
+  EXPECT_TRUE(host.hello(pub, channel::tag_hex(hello, "hello " + pub), kAddress, kPage).ok());
 }
 
 TEST(PageChannels, TakesEachCallOnce_InAnyOrderWithinItsWindow) {
