@@ -14,6 +14,7 @@ import { MeshBVH } from 'three-mesh-bvh';
 import { creasedNormals, OFF_THREAD_TRIANGLES, type ShadedMesh, type ShadingOf } from '../mesh/ops';
 import type { V3 } from '../model/types';
 import { clearGroup } from './grids';
+import { stageMesh } from './scene/stagedUpload';
 
 /** One scan mesh to draw. */
 export interface ScanMesh {
@@ -124,6 +125,7 @@ export function drawScans(group: Group, meshes: readonly ScanMesh[]): void {
         });
     const mesh = new Mesh(g, mat);
     mesh.userData.meshId = m.id;
+    stageMesh(mesh);
     group.add(mesh);
   }
 }
