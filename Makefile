@@ -45,9 +45,11 @@ lint: setup
 	npm run lint
 	find core \( -name '*.cpp' -o -name '*.h' \) -print0 | xargs -0 clang-format --dry-run --Werror
 
-# No import cycles among the front end's modules, type-only imports included.
+# No import cycles among the front end's modules, type-only imports included, and no include cycles among the core's
+# files (a header and its source counted as one).
 cycles: setup
 	npm run cycles
+	node scripts/includeCycles.mjs
 
 test: test-core test-unit test-e2e lint cycles
 

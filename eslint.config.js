@@ -76,7 +76,7 @@ export const STORE_HOMES = [
   'src/assembly/store/**',
   'src/assembly/viewport/**',
   'src/assembly/drawing/**',
-  'src/drawing/store.ts',
+  'src/drawing/store/**',
   'src/components/docs.ts',
   'src/components/shellUi.ts',
   'src/components/Updater.tsx',

@@ -14,6 +14,7 @@ import { partFileText } from '../src/model/partFile';
 import { initialState, useStore } from '../src/model/store';
 import { SketchBuilder } from '../src/sketch/builder';
 import { ORIGIN_PLANES, type DrawingSheet, type Feature } from '../src/model/types';
+import { dxfDimTextColours, dxfDimTexts } from './pageFiles';
 import { servedPage, until, type Served } from './shellHarness';
 
 const S = () => useStore.getState();
@@ -208,15 +209,7 @@ describe('dimensions that follow the model they measure', () => {
     for (const t of ['200', 'Ø24', '160']) expect(pdf).toContain(t);
     expect(pdf).not.toMatch(/\b180\b/);
     expect(pdf).not.toContain('Ø20');
-    const dxf = JSON.parse(
-      run('/usr/bin/python3', [
-        '-c',
-        'import json,sys,ezdxf\nd=ezdxf.readfile(sys.argv[1])\nm=d.modelspace()\n' +
-          'print(json.dumps(sorted(t.plain_text() for t in m.query(\'TEXT[layer=="DIM"]\'))))',
-        out.dxf,
-      ]),
-    ) as string[];
-    expect(dxf).toEqual(['160', '200', 'Ø24']);
+    expect(dxfDimTexts(out.dxf)).toEqual(['160', '200', 'Ø24']);
 
     // The model's own undo, twice: the hole and then the width as they were.
     await toModel();
@@ -291,15 +284,7 @@ describe('dimensions that follow the model they measure', () => {
     const stream = readFileSync(lost.pdf, 'latin1');
     expect(stream).toMatch(/0\.898 0\.282 0\.302 rg\nBT \/F1 [\d.]+ Tf [\d.]+ [\d.]+ Td \(\\330\d+\) Tj ET/);
     expect(stream).not.toMatch(/rg\nBT [^\n]*\((160|180)\) Tj/);
-    const dxf = JSON.parse(
-      run('/usr/bin/python3', [
-        '-c',
-        'import json,sys,ezdxf\nd=ezdxf.readfile(sys.argv[1])\nm=d.modelspace()\n' +
-          'print(json.dumps(sorted([t.plain_text(), t.dxf.color] for t in m.query(\'TEXT[layer=="DIM"]\'))))',
-        lost.dxf,
-      ]),
-    ) as [string, number][];
-    expect(dxf).toEqual([
+    expect(dxfDimTextColours(lost.dxf)).toEqual([
       ['!', 1],
       ['160', 256],
       ['180', 256],

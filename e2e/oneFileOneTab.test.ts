@@ -8,25 +8,14 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { BrowserContext, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { shown, tabs } from './pageFiles';
 import { depthOf, extrudedPartText, extrudedRectangle, largeScanPartText } from './parts';
 import { invokeThroughPage, questions, restartableHost, servedPage, until, type Served } from './shellHarness';
 
 const SHOTS = process.env.KORVEL_SHOTS;
 
-interface Shown {
-  path: string | null;
-  dirty: boolean;
-  message: string | null;
-}
-const shown = (page: Page) =>
-  page.evaluate((): Shown => {
-    const s = window.__korvelStore!.getState();
-    return { path: s.path, dirty: s.dirty, message: s.message?.text ?? null };
-  });
 const edit = (page: Page, depth: number) =>
   page.evaluate((f) => window.__korvelStore!.getState().commit(f), extrudedRectangle(20, 10, depth));
-const tabs = async (page: Page) =>
-  (await page.locator('.topbar .doc-tab').allInnerTexts()).map((t) => t.replace(/\n/g, ''));
 
 /** The paths the page asks its host to name from now on, in order: an open asks it of its file as it begins. */
 function namesAsked(page: Page): string[] {

@@ -9,6 +9,7 @@ import { whenIdle } from './lib/idle';
 import { whenAppReady } from './lib/ready';
 import { Dialogs } from './components/Dialogs';
 import { handleGlobalKey } from './components/keys';
+import { commitTextField } from './components/ui/fieldCommit';
 import { NewDesignDialog } from './components/NewDesignDialog';
 import { Ribbon } from './components/Ribbon';
 import { commandOf, shellState, useEnvironments } from './environments/registry';
@@ -35,6 +36,12 @@ export function isReloadKey(e: { key: string; ctrlKey: boolean; metaKey: boolean
 
 const store = { get: useStore.getState };
 
+/** Ctrl (or Cmd) with S, Shift+S or O: the file keys, which act from a text field too. */
+export function isFileKey(e: { key: string; ctrlKey: boolean; metaKey: boolean; altKey?: boolean }): boolean {
+  const k = e.key.toLowerCase();
+  return (e.ctrlKey || e.metaKey) && !e.altKey && (k === 's' || k === 'o');
+}
+
 function useWindowGuards(): void {
   useEffect(() => {
     const onMenu = (e: MouseEvent) => {
@@ -46,9 +53,25 @@ function useWindowGuards(): void {
         e.stopPropagation();
       }
     };
+    // Mended: a file key typed in a text field (a title-block value, a dialog's distance) did nothing, and in a
+    // browser went to its own Save page. Taken here, before the field's own handlers stop it: what the field holds
+    // goes into the document first, then the key acts as it does outside a field.
+    const onFileKeyInField = (e: KeyboardEvent) => {
+      if (!isFileKey(e) || !isTextField(e.target)) return;
+      e.preventDefault();
+      e.stopPropagation();
+      if (document.querySelector('.backdrop')) return;
+      commitTextField(e.target as HTMLElement);
+      handleGlobalKey(e, false, store);
+    };
     const onKey = (e: KeyboardEvent) => {
-      // an open dialog owns the keyboard: E behind it must not start a command
-      if (e.defaultPrevented || document.querySelector('.backdrop')) return;
+      if (e.defaultPrevented) return;
+      // an open dialog owns the keyboard: E behind it must not start a command, nor a file key save; neither goes
+      // to the browser's own Save or Open
+      if (document.querySelector('.backdrop')) {
+        if (isFileKey(e)) e.preventDefault();
+        return;
+      }
       if (!commandOf('file.new') && (e.ctrlKey || e.metaKey) && e.key.toLowerCase() === 'n' && !isTextField(e.target)) {
         e.preventDefault();
         useShellUi.getState().set({ newDialog: true });
@@ -60,10 +83,12 @@ function useWindowGuards(): void {
     };
     window.addEventListener('contextmenu', onMenu, true);
     window.addEventListener('keydown', onReload, true);
+    window.addEventListener('keydown', onFileKeyInField, true);
     window.addEventListener('keydown', onKey);
     return () => {
       window.removeEventListener('contextmenu', onMenu, true);
       window.removeEventListener('keydown', onReload, true);
+      window.removeEventListener('keydown', onFileKeyInField, true);
       window.removeEventListener('keydown', onKey);
     };
   }, []);

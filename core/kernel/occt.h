@@ -1,7 +1,7 @@
 // The flat interface of the geometry kernel layer: handles, counts and flags as integers, numbers as
 // doubles, arrays as pointer plus count, texts as NUL-terminated UTF-8. Lengths are in millimetres,
 // angles in radians (the tapered prism's taper alone in degrees); the tolerances the entries work to
-// are named in kernel/tolerances.h.
+// are named in kernel/base/tolerances.h.
 //
 // Return codes, the same for every entry (this header and the occt_*.h beside it):
 //   - an entry that makes a shape returns its new handle (1 or more), or 0;
@@ -77,6 +77,13 @@ void occt_set_naming_regions_apart(int on);
 // named "<side>@back" and its caps the other way round (the far one is the feature's start), so the two halves'
 // faces keep names of their own. 0 (the default) for any other sweep.
 void occt_set_naming_back_half(int on);
+// With 1, the calling thread builds a feature turned round (a loft whose sections are listed the other way than their
+// sketches' ids run): its caps swap and its sides take the last profile's names, so they are named as the same solid
+// built the other way round. 0 (the default) otherwise.
+void occt_set_naming_turned(int on);
+// With 1, the calling thread sweeps an engraving: the far cap, the pocket's floor, is named "<feature>:floor" and no
+// raised emboss's top. 0 (the default) otherwise.
+void occt_set_naming_engraved(int on);
 // With 0, the shapes the calling thread's entries make carry no names: the flat pattern of a sheet, which no pick
 // ever names, and benchmarks, which measure the cost of naming against the same work without it. 1 by default.
 void occt_set_naming_enabled(int on);
@@ -130,6 +137,9 @@ int occt_solid_estimates(int shape, int capacity, double* out);
 void occt_forget_face_shares();
 // Forgets the shares of every face but those of the `count` shapes; a handle no longer held is passed over.
 void occt_keep_face_shares_of(int count, const int* shapes);
+// Forgets the measures kept of the solids occt_solid_volumes and occt_solid_sizes measured: a rebuild measures its
+// bodies more than once, and they last it. The answers stay the same.
+void occt_forget_body_measures();
 // How many face shares are kept: of the shape's faces, or in all for shape 0; -1 on failure.
 int occt_face_shares_kept(int shape);
 // 1 when every kept share has the bits its face's integral gives now, else 0; -1 on failure.

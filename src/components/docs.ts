@@ -15,6 +15,7 @@ import {
   type DocumentShare,
   type EnvironmentId,
   type InPlaceWork,
+  type Renamed,
 } from '../environments/registry';
 import { ask, hasKernel } from '../kernel/api';
 import type { FeatureStatus } from '../kernel/bundle';
@@ -433,8 +434,8 @@ export function followActiveDocument(): () => void {
 }
 
 /** Every share's keys of the active document's part file, written under the save number `at` when given. */
-export function fileShares(at?: number): Record<string, unknown> {
-  return Object.assign({}, ...shares().map(([, share]) => share.save?.(at) ?? {})) as Record<string, unknown>;
+export function fileShares(at?: number, renamed?: Renamed): Record<string, unknown> {
+  return Object.assign({}, ...shares().map(([, share]) => share.save?.(at, renamed) ?? {})) as Record<string, unknown>;
 }
 
 // ---- the tabs' files ---------------------------------------------------------------------------------

@@ -5,13 +5,14 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useStore } from '../model/store';
 import { resetStore, workPoint } from '../model/store/storeFixture';
 import { partFileText } from '../model/partFile';
-import { DEFAULT_SHEET } from '../model/types';
+import { DEFAULT_SHEET, type DrawingSheet } from '../model/types';
 import { closeTab, followActiveDocument, newTab, resetDocs, switchTab, tabFile, useDocs } from './docs';
 import { openPathInTab, saveDoc } from './fileOps';
 import {
   changedOnDiskText,
   chooseExport,
   existsText,
+  hardLinkExportText,
   keptChangedText,
   keptLinkedText,
   openInTabText,
@@ -19,6 +20,8 @@ import {
   otherNamesText,
 } from './documentWrite';
 import { withShellEnvironments } from './environmentFixture';
+import { temporaryNameText } from '../lib/paths';
+import { drawingActions, useDrawing } from '../drawing/store';
 
 withShellEnvironments();
 
@@ -105,6 +108,8 @@ vi.mock('../kernel/api', () => ({
   }),
   // the disk's files are one file under every name that reaches them, as device and inode make them
   fileIdentity: vi.fn(async (path: string) => disk.identity(path)),
+  // each name its own place: a hard link (an identity given to a second name) is another entry of one file
+  fileEntry: vi.fn(async (path: string) => `entry:${disk.canonical(path)}`),
   NO_FILE: '',
   HostStopped: host.HostStopped,
   saveTextChecked: vi.fn(
@@ -490,6 +495,92 @@ describe('an export onto a file open as a document', () => {
     expect((await chooseExport(dialog))?.path).toBe('/w/c.step');
     expect(host.asked).toHaveLength(1);
   });
+});
+
+// An export onto a hard link of an open part gives the link a file of its own: the part's file stays as it was.
+// Before, the user was asked to replace that file and close its tab, and the tab closed though its file was unchanged.
+describe('an export onto a hard link of a file open as a document', () => {
+  const dialog = { title: 'Export STEP', filters: [] };
+  beforeEach(() => disk.inodes.set('/w/hard.korvel', disk.identity('/w/a.korvel')));
+
+  it.each<[string, boolean, boolean]>([
+    ['in another tab, No', false, false],
+    ['in another tab, Yes', false, true],
+    ['in this tab, No', true, false],
+    ['in this tab, Yes', true, true],
+  ])('%s: says the other name keeps its version, and closes no tab and lets go of no file', async (_n, here, yes) => {
+    disk.put('/w/a.korvel', part('a', ['a0']));
+    await openPathInTab('/w/a.korvel');
+    if (!here) newTab('part');
+    host.dialogs = ['/w/hard.korvel'];
+    host.answers = [yes];
+    const before = tabs();
+    const target = await chooseExport(dialog);
+    expect(host.asked).toEqual([hardLinkExportText('/w/hard.korvel', '/w/a.korvel', here)]);
+    expect(target?.path ?? null).toBe(yes ? '/w/hard.korvel' : null);
+    target?.written();
+    expect(tabs()).toEqual(before);
+    if (!here) switchTab(D().tabs[0].id);
+    expect([S().path, S().dirty]).toEqual(['/w/a.korvel', false]);
+  });
+
+  it('says so in words', () => {
+    expect(hardLinkExportText('/w/hard.korvel', '/w/a.korvel', false)).toBe(
+      'hard.korvel is another name (a hard link) of a.korvel, open in another tab. The export gives hard.korvel a file of its own: a.korvel keeps the version it has, and its tab stays open. Export?',
+    );
+  });
+
+  it('Save As onto it leaves the other tab its file, and asks about the other names when it writes', async () => {
+    disk.put('/w/a.korvel', part('a', ['a0']));
+    disk.put('/w/hard.korvel', part('a', ['a0']));
+    await openPathInTab('/w/a.korvel');
+    newTab('part');
+    S().commit([workPoint('mine')]);
+    host.dialogs = ['/w/hard.korvel'];
+    host.otherNames = 1;
+    host.answers = [true, true];
+    await saveDoc(true);
+    expect(host.asked).toEqual([existsText('/w/hard.korvel'), otherNamesText('/w/hard.korvel', 1)]);
+    expect(tabs()).toEqual(['a', 'hard*']);
+    switchTab(D().tabs[0].id);
+    expect(S().path).toBe('/w/a.korvel');
+  });
+});
+
+// The issue's row: the title block kept the part's name from when the drawing was made after the part was saved
+// under another name.
+describe('the title block of a part saved under another name', () => {
+  afterEach(() => drawingActions.clear());
+
+  it.each<[string, string, string, string, string]>([
+    ['follows where it read the old name', 'Part1', 'Part1', 'bracket', 'bracket'],
+    ['keeps what the user wrote', 'Bracket, left', 'BR-7', 'Bracket, left', 'BR-7'],
+  ])('%s, in the file written and on the sheet', async (_n, title, partNo, titleAfter, partNoAfter) => {
+    drawingActions.ensureSheet();
+    drawingActions.setSheet({ title: { ...useDrawing.getState().sheets[0].title, title, partNo } });
+    host.dialogs = ['/w/bracket.korvel'];
+    await saveDoc(true);
+    const saved = (JSON.parse(disk.text('/w/bracket.korvel')!) as { drawings: DrawingSheet[] }).drawings[0].title;
+    expect([saved.title, saved.partNo]).toEqual([titleAfter, partNoAfter]);
+    const shown = useDrawing.getState().sheets[0].title;
+    expect([shown.title, shown.partNo]).toEqual([titleAfter, partNoAfter]);
+    expect(tabs()).toEqual(['bracket*']);
+  });
+});
+
+// A file of the temporary shape is the user's and no save sweeps it; still, the page saves no document under it.
+describe('Save As under the name of a temporary file', () => {
+  it.each(['/w/.a.korvel-tmp-ABC123.korvel', '/w/.Bracket v2.korvel-tmp-x9Y8z7'])(
+    'refuses %s with a text and writes nothing',
+    async (name) => {
+      S().commit([workPoint('mine')]);
+      host.dialogs = [name];
+      await saveDoc(true);
+      expect(disk.text(name)).toBeUndefined();
+      expect(S().message).toEqual({ text: temporaryNameText(name), level: 'error' });
+      expect([S().path, S().dirty]).toEqual([null, true]);
+    },
+  );
 });
 
 describe('a save that another program’s version met', () => {

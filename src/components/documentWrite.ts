@@ -3,6 +3,7 @@
 import type { DocumentWriter } from '../environments/registry';
 import {
   ask,
+  fileEntry,
   fileIdentity as hostFileIdentity,
   fileStamp,
   HostStopped,
@@ -16,7 +17,7 @@ import {
 } from '../kernel/api';
 import { useStore } from '../model/store';
 import { errorText } from '../lib/errors';
-import { existsText, lastPathComponent } from '../lib/paths';
+import { existsText, isTemporaryName, lastPathComponent, temporaryNameText } from '../lib/paths';
 import { letGoOfFile, loseTabFile, noteTabStamp, tabFile, tabOnFile, useDocs, type FileIdentity } from './docs';
 
 /** The core's commands and the questions a writer needs; the tests give their own. */
@@ -27,6 +28,8 @@ export interface WriterIo {
   ask(message: string): Promise<boolean>;
   /** What names one file whatever its path says, or the path itself where the host cannot tell. */
   identity: FileIdentity;
+  /** Which folder entry a write to the path replaces; null where the host cannot tell. */
+  entry(path: string): Promise<string | null>;
   /** The Save dialog itself asks before an existing file is chosen (the desktop window's does). */
   dialogAsksToReplace: boolean;
 }
@@ -38,8 +41,18 @@ const hostIo = (): WriterIo => ({
   saveTextChecked: (path, text, expect, checks) => saveTextChecked(path, text, expect, checks),
   ask: (message) => ask(message, { title: 'Korvel', kind: 'warning' }),
   identity: fileIdentity,
+  entry: (path) => fileEntry(path).catch(() => null),
   dialogAsksToReplace: inDesktopWindow(),
 });
+
+/**
+ * Whether a write to `path` leaves the file at `open` as it is, though both name one file: the two are hard links, and
+ * the write gives `path` a file of its own.
+ */
+async function leavesOpenFile(io: WriterIo, path: string, open: string): Promise<boolean> {
+  const [written, kept] = await Promise.all([io.entry(path), io.entry(open)]);
+  return written !== null && kept !== null && written !== kept;
+}
 
 /**
  * What names one file whatever its path says: its device and inode through links, bind mounts and hard links, or
@@ -94,6 +107,14 @@ export const openInTabText = (path: string, dirty: boolean) =>
   dirty
     ? `${fileName(path)} is open in another tab, with unsaved changes. Replace the file? That tab keeps its changes, unsaved and without a file.`
     : `${fileName(path)} is open in another tab. Replace the file and close that tab?`;
+/** The question of an export onto another name (a hard link) of a document's file, which keeps its version. */
+export const hardLinkExportText = (path: string, open: string, here: boolean) => {
+  const name = fileName(path);
+  const openName = fileName(open);
+  return here
+    ? `${name} is another name (a hard link) of this document's file, ${openName}. The export gives ${name} a file of its own: ${openName} keeps the version it has, and stays this document's file. Export?`
+    : `${name} is another name (a hard link) of ${openName}, open in another tab. The export gives ${name} a file of its own: ${openName} keeps the version it has, and its tab stays open. Export?`;
+};
 /** The open-tab question of an export onto the file of the document it exports. */
 export const openInThisTabText = (path: string) =>
   `${fileName(path)} is this document's own file. Replace it with the export? The document stays open, unsaved and without a file.`;
@@ -130,6 +151,10 @@ export function documentWriter(io: WriterIo = hostIo()): DocumentWriter {
       const path = typeof answer === 'string' && answer ? answer : null;
       const ownPath = tabFile(tab)?.path;
       if (!path || path === ownPath) return path;
+      if (isTemporaryName(path)) {
+        useStore.getState().toast(temporaryNameText(path), 'error');
+        return null;
+      }
       return at(path, async () => {
         const identity = await io.identity(path);
         if (ownPath && identity === (await io.identity(ownPath))) {
@@ -137,7 +162,10 @@ export function documentWriter(io: WriterIo = hostIo()): DocumentWriter {
           return path;
         }
         const stamp = await io.fileStamp(path);
-        const other = await tabOnFile(path, tab, io.identity);
+        const found = await tabOnFile(path, tab, io.identity);
+        // a hard link of a file open in another tab: the save gives the chosen name a file of its own and asks
+        // about the other names then; the other tab's file stays as it is, and so does the tab
+        const other = found?.path && !(await leavesOpenFile(io, path, found.path)) ? found : null;
         if (other?.path) {
           if (!(await io.ask(openInTabText(path, other.dirty)))) return null;
           takeOver = { id: other.id, path: other.path };
@@ -221,6 +249,12 @@ export async function chooseExport(
   const nothing = () => {};
   if (open) {
     const here = open.id === useDocs.getState().active;
+    // Mended: an export onto a hard link of an open part was asked about as a replacement of that part's file and
+    // closed its tab, while the export gave the link a new file and left the part's file as it was.
+    if (open.path && (await leavesOpenFile(io, path, open.path))) {
+      if (!(await io.ask(hardLinkExportText(path, open.path, here)))) return null;
+      return { path, written: nothing };
+    }
     if (!(await io.ask(here ? openInThisTabText(path) : openInTabText(path, open.dirty)))) return null;
     // the document of this tab stays, as the question said, also when the user parked it meanwhile
     return { path, written: () => (here ? loseTabFile : letGoOfFile)(open.id, open.path!) };

@@ -1,8 +1,9 @@
 // Tests' shell: the environments the program installs that the shell routes by, registered around each test,
-// without their commands (so a button says what is not there) and without files, updater and sketch tools.
+// without their commands (so a button says what is not there) and without files, updater and sketch tools; the
+// drawing follows the part's saves as it does in the program.
 import { afterEach, beforeEach } from 'vitest';
 import { registerPartModeller } from './partModeller/environment';
-import { drawingEnvironment } from '../drawing/environment';
+import { drawingEnvironment, followDrawingSaves } from '../drawing/environment';
 import { registerEnvironment, type ShellState } from '../environments/registry';
 import type { Env } from '../model/store';
 import { meshEnvironment } from '../mesh/environment';
@@ -14,6 +15,7 @@ export function installShellEnvironments(): () => void {
   const offs = [
     registerPartModeller(),
     registerEnvironment(drawingEnvironment()),
+    followDrawingSaves(),
     registerEnvironment(meshEnvironment()),
     registerRenderEnvironment(),
     registerAssemblyEnvironment(),

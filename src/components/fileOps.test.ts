@@ -10,16 +10,8 @@ import { closeTab, followActiveDocument, freshDoc, newTab, resetDocs, switchTab,
 import { useMesh } from '../mesh/store';
 import { cube } from '../mesh/ops/testMeshes';
 import { drawingActions, drawingUndo } from '../drawing/store';
-import {
-  IMPORT_FILTERS,
-  closeWindow,
-  exportAs,
-  exportColors,
-  importStep,
-  OPEN_PROGRESS_MS,
-  openPathInTab,
-  saveDoc,
-} from './fileOps';
+import { IMPORT_FILTERS, closeWindow, exportAs, exportColors, importStep, openPathInTab, saveDoc } from './fileOps';
+import { exportingProgress, OPEN_PROGRESS_MS } from './progressLine';
 import { registerFiles } from './files';
 import { modelTab } from './partModeller/tabs';
 import type { Btn } from '../environments/ribbon';
@@ -93,7 +85,9 @@ vi.mock('../kernel/api', () => {
     listen: vi.fn(() => () => undefined),
   };
 });
-vi.mock('../kernel/rebuild', () => ({ exportModel: vi.fn(async () => undefined) }));
+vi.mock('../kernel/rebuild', () => ({
+  exportModel: vi.fn(async () => undefined),
+}));
 // The region finder fails only when a test asks it to.
 const finder = vi.hoisted(() => ({ fail: null as string | null }));
 vi.mock('../sketch/profiles', async (original) => {
@@ -107,7 +101,7 @@ vi.mock('../sketch/profiles', async (original) => {
   };
 });
 
-const { saveDialog, openDialog, loadText, convertInventor, saveText } = await import('../kernel/api');
+const { saveDialog, openDialog, loadText, convertInventor, saveText, listen } = await import('../kernel/api');
 const { exportModel } = await import('../kernel/rebuild');
 
 const S = () => useStore.getState();
@@ -120,13 +114,79 @@ beforeEach(() => {
   resetDocs();
   disk.clear();
   vi.clearAllMocks();
-  Object.assign(api, { kernel: true, dialogs: [], failSave: null, convert: null, arrivedFirst: null });
+  Object.assign(api, {
+    kernel: true,
+    dialogs: [],
+    failSave: null,
+    convert: null,
+    arrivedFirst: null,
+  });
   finder.fail = null;
   unfollow = followActiveDocument();
 });
 afterEach(() => {
   unfollow();
   vi.useRealTimers();
+});
+
+// The row: a large part's export ran a minute without a word, then was killed.
+describe('the status line while a part is exported', () => {
+  it('tells the step the core takes for this file, how long it has run and how long its writing may take', () => {
+    let told: (step: unknown) => void = () => {};
+    vi.mocked(listen).mockImplementationOnce((_event, handler) => {
+      told = handler as (step: unknown) => void;
+      return () => {};
+    });
+    const progress = exportingProgress('scan.step', '/w/scan.step');
+    expect(S().message).toBeNull();
+    vi.advanceTimersByTime(OPEN_PROGRESS_MS);
+    expect(S().message?.text).toBe('Exporting scan.step… 0 s');
+    told({ command: 'export_model', path: '/w/scan.step', step: 'rebuilding' });
+    vi.advanceTimersByTime(2000);
+    expect(S().message?.text).toBe('Exporting scan.step… rebuilding the part · 2 s');
+    // another export's step is not this one's
+    told({
+      command: 'export_model',
+      path: '/w/other.step',
+      step: 'writing',
+      allowed: 61,
+    });
+    told({
+      command: 'export_model',
+      path: '/w/scan.step',
+      step: 'writing',
+      allowed: 206,
+    });
+    vi.advanceTimersByTime(3000);
+    expect(S().message?.text).toBe('Exporting scan.step… writing the file · 5 s of up to 206 s');
+    progress.done();
+    expect(S().message).toBeNull();
+  });
+
+  it("an assembly's export tells its own steps, never a part's export to the same file", () => {
+    let told: (step: unknown) => void = () => {};
+    vi.mocked(listen).mockImplementationOnce((_event, handler) => {
+      told = handler as (step: unknown) => void;
+      return () => {};
+    });
+    const progress = exportingProgress('rig.step', '/w/rig.step', 'assembly_request');
+    vi.advanceTimersByTime(OPEN_PROGRESS_MS);
+    told({
+      command: 'export_model',
+      path: '/w/rig.step',
+      step: 'writing',
+      allowed: 61,
+    });
+    told({
+      command: 'assembly_request',
+      path: '/w/rig.step',
+      step: 'writing',
+      allowed: 150,
+    });
+    vi.advanceTimersByTime(1000);
+    expect(S().message?.text).toBe('Exporting rig.step… writing the file · 1 s of up to 150 s');
+    progress.done();
+  });
 });
 
 describe('saving', () => {
@@ -163,7 +223,10 @@ describe('saving', () => {
     await vi.advanceTimersByTimeAsync(OPEN_PROGRESS_MS - 1);
     expect(S().message).toBeNull();
     await vi.advanceTimersByTimeAsync(1);
-    expect(S().message).toEqual({ text: 'Saving Bracket.korvel…', level: 'info' });
+    expect(S().message).toEqual({
+      text: 'Saving Bracket.korvel…',
+      level: 'info',
+    });
     // a write longer than a toast lives is told all along
     await vi.advanceTimersByTimeAsync(10_000);
     expect(S().message?.text).toBe('Saving Bracket.korvel…');
@@ -177,7 +240,10 @@ describe('saving', () => {
     ['Save As', () => saveDoc(true), '/home/ann/parts/Bracket.korvel'],
     ['Export STEP', () => exportAs('step'), '/home/ann/parts/Bracket.step'],
   ])("%s of a saved part proposes its name beside the part's own file", async (_what, run, want) => {
-    useStore.setState({ path: '/home/ann/parts/Bracket.korvel', docName: 'Bracket' });
+    useStore.setState({
+      path: '/home/ann/parts/Bracket.korvel',
+      docName: 'Bracket',
+    });
     await run();
     expect(saveDialog).toHaveBeenCalledWith(expect.objectContaining({ defaultPath: want }));
   });
@@ -212,7 +278,11 @@ describe('saving', () => {
     const off = registerEnvironment({
       id: 'probe' as never,
       layer: 99,
-      document: { capture: () => null, restore: () => undefined, save: (at?: number) => (wrote.push(at), {}) },
+      document: {
+        capture: () => null,
+        restore: () => undefined,
+        save: (at?: number) => (wrote.push(at), {}),
+      },
     } as never);
     await saveDoc();
     off();
@@ -225,7 +295,13 @@ describe('saving', () => {
     const namesArrive = () => {
       const result: RebuildResult = {
         ...resultWith(1),
-        features: [{ id: 'f', ok: true, picks: [{ i: 0, p: [20, 0, 12], d: [1, 0, 0], name: 'e1:side:c3' }] }],
+        features: [
+          {
+            id: 'f',
+            ok: true,
+            picks: [{ i: 0, p: [20, 0, 12], d: [1, 0, 0], name: 'e1:side:c3' }],
+          },
+        ],
       };
       S().setResult(result, false);
       S().applyFollowed({ features: followPicks(S().features, result.features)! }, false);
@@ -247,7 +323,10 @@ describe('saving', () => {
       expect(JSON.parse(disk.get('/p/a.korvel')!).features[0].edges).toEqual(fillet.edges);
       const doc = park ? useDocs.getState().tabs[0] : null;
       expect(doc ? [doc.dirty, doc.snap!.store.dirty] : [S().dirty, S().dirty]).toEqual([edit, edit]);
-      if (!edit) expect((doc?.snap!.store ?? S()).features[0]).toMatchObject({ edges: [{ name: 'e1:side:c3' }] });
+      if (!edit)
+        expect((doc?.snap!.store ?? S()).features[0]).toMatchObject({
+          edges: [{ name: 'e1:side:c3' }],
+        });
     });
   });
 
@@ -267,7 +346,10 @@ describe('saving', () => {
       S().commit([workPoint('p')]);
       M().addMesh('a', cube());
       drawingActions.addSheet();
-      const written = { meshes: M().meshes.length, sheets: drawingActions.capture().sheets.length };
+      const written = {
+        meshes: M().meshes.length,
+        sheets: drawingActions.capture().sheets.length,
+      };
       const saving = saveDoc();
       change();
       newTab();
@@ -356,7 +438,10 @@ describe('saving', () => {
     api.kernel = false;
     await saveDoc(true);
     expect(saveDialog).toHaveBeenCalledTimes(1);
-    expect(S().message).toEqual({ text: 'Opening and saving files needs the Korvel desktop program', level: 'error' });
+    expect(S().message).toEqual({
+      text: 'Opening and saving files needs the Korvel desktop program',
+      level: 'error',
+    });
   });
 });
 
@@ -461,7 +546,10 @@ describe('opening', () => {
       await vi.advanceTimersByTimeAsync(OPEN_PROGRESS_MS - 1);
       expect(S().message).toBeNull();
       await vi.advanceTimersByTimeAsync(1);
-      expect(S().message).toEqual({ text: 'Opening slow.korvel…', level: 'info' });
+      expect(S().message).toEqual({
+        text: 'Opening slow.korvel…',
+        level: 'info',
+      });
       // a read longer than a toast lives is told all along
       await vi.advanceTimersByTimeAsync(10_000);
       expect(S().message?.text).toBe('Opening slow.korvel…');
@@ -612,8 +700,14 @@ describe('the ways into Import STEP', () => {
       api.dialogs = ['/p/hammer.igs'];
       run();
       await vi.waitFor(() => expect(S().message).not.toBeNull());
-      expect(openDialog).toHaveBeenCalledWith({ title: 'Import', filters: IMPORT_FILTERS });
-      expect(S().message).toEqual({ text: 'hammer.igs is not a STEP file', level: 'error' });
+      expect(openDialog).toHaveBeenCalledWith({
+        title: 'Import',
+        filters: IMPORT_FILTERS,
+      });
+      expect(S().message).toEqual({
+        text: 'hammer.igs is not a STEP file',
+        level: 'error',
+      });
       expect(S().features).toEqual([]);
     } finally {
       off();
@@ -624,7 +718,11 @@ describe('the ways into Import STEP', () => {
 describe('exporting', () => {
   it('sends the whole feature list, the part name, body names and appearance colours', async () => {
     S().commit([workPoint('a'), workPoint('b')]);
-    useStore.setState({ marker: 1, docName: 'Bracket', appearances: { k1: 'brass' } });
+    useStore.setState({
+      marker: 1,
+      docName: 'Bracket',
+      appearances: { k1: 'brass' },
+    });
     S().setResult(resultWith(2), false);
     api.dialogs = ['/out/b.step'];
     await exportAs('step');
@@ -653,7 +751,9 @@ describe('exporting', () => {
     useMesh.getState().addMesh('other.stl', cube());
     useMesh.getState().addMesh('hidden.stl', cube());
     const ids = useMesh.getState().meshes.map((m) => m.id);
-    useMesh.setState({ meshes: useMesh.getState().meshes.map((m, i) => (i === 2 ? { ...m, visible: false } : m)) });
+    useMesh.setState({
+      meshes: useMesh.getState().meshes.map((m, i) => (i === 2 ? { ...m, visible: false } : m)),
+    });
     choose(ids);
     api.dialogs = ['/out/scan.stl'];
     await exportAs('stl');
@@ -685,7 +785,10 @@ describe('exporting', () => {
       }),
     );
     await exportAs('stl');
-    expect(S().message).toEqual({ text: 'STL export works on parts: export STEP for the assembly', level: 'error' });
+    expect(S().message).toEqual({
+      text: 'STL export works on parts: export STEP for the assembly',
+      level: 'error',
+    });
     await exportAs('step');
     expect(exportStep).toHaveBeenCalledOnce();
     expect(exportModel).not.toHaveBeenCalled();
@@ -762,7 +865,11 @@ describe('closing the window', () => {
 // Edits in an open sketch or form were no unsaved work: the tab showed no mark, closing asked nothing, and Save
 // wrote the part without them and marked it saved.
 describe('work edited in place', () => {
-  const XY = { origin: [0, 0, 0], xDir: [1, 0, 0], normal: [0, 0, 1] } as SketchFeature['plane'];
+  const XY = {
+    origin: [0, 0, 0],
+    xDir: [1, 0, 0],
+    normal: [0, 0, 1],
+  } as SketchFeature['plane'];
   const ask = vi.fn(async () => false);
   let shownFaces = 0;
   const marked = () => useDocs.getState().tabs.find((t) => t.id === useDocs.getState().active)!.dirty;
@@ -907,7 +1014,10 @@ describe('work edited in place', () => {
     S().editSketch('s1');
     const opened = S().sketch!;
     expect(
-      S().setSketch({ ...opened, points: opened.points.map((p) => (p.id === 'o' ? p : { ...p, y: p.y + 1 })) }),
+      S().setSketch({
+        ...opened,
+        points: opened.points.map((p) => (p.id === 'o' ? p : { ...p, y: p.y + 1 })),
+      }),
     ).toBe(true);
     expect(marked()).toBe(true);
     S().undo();
@@ -958,7 +1068,10 @@ describe('work edited in place', () => {
       moveBy([occ], translation([0, 5, 0]));
       expect(marked()).toBe(true);
       await saveDoc();
-      expect(S().message).toEqual({ text: 'Finish or cancel Move before saving', level: 'error' });
+      expect(S().message).toEqual({
+        text: 'Finish or cancel Move before saving',
+        level: 'error',
+      });
       expect(disk.get('/p/rig.korasm')).toBe(before);
       cancelTool();
       expect(marked()).toBe(false);
@@ -989,7 +1102,10 @@ describe('work edited in place', () => {
     } as Partial<Feature>);
     expect(marked()).toBe(true);
     await saveDoc();
-    expect(S().message).toEqual({ text: 'Finish or cancel 3D Sketch before saving', level: 'error' });
+    expect(S().message).toEqual({
+      text: 'Finish or cancel 3D Sketch before saving',
+      level: 'error',
+    });
     expect(disk.get('/p/Block.korvel')).toBe(before);
     expect([marked(), S().command?.kind]).toEqual([true, 'sketch3d']);
 

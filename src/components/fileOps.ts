@@ -48,6 +48,7 @@ import type { DocumentData } from '../model/types';
 import { grouped } from '../model/units';
 import { errorText } from '../lib/errors';
 import { baseName, lastPathComponent } from '../lib/paths';
+import { exportingProgress, progressLine } from './progressLine';
 
 export const OPEN_FILTERS: DialogFilter[] = [
   { name: 'Korvel Part, Assembly or Inventor file', extensions: ['korvel', 'korasm', 'ipt', 'iam', 'IPT', 'IAM'] },
@@ -86,45 +87,7 @@ const onePath = (answer: unknown): string | null => (typeof answer === 'string' 
 
 const files: FileCommands = { loadText, saveText, readPart: readPartFileAt };
 
-/** How long an open runs before it says how far it is: a quick one shows nothing. */
-export const OPEN_PROGRESS_MS = 300;
-/** How often the status line is told again while an open runs, so it never times out meanwhile. */
-const OPEN_PROGRESS_EVERY_MS = 1000;
-
 const MB = 1024 * 1024;
-
-/**
- * The status line while a long file operation runs: `initial` once it has run a moment, told again every second
- * so that it never times out, and each later text as the operation goes on. A message the user is shown
- * meanwhile is left alone; the line is cleared when the operation ends, unless it says something else.
- */
-function progressLine(initial: string): { set(text: string): void; done(): void } {
-  let text = initial;
-  let ours: unknown = null;
-  const show = () => {
-    const now = useStore.getState().message;
-    if (now !== null && now !== ours) return;
-    toast(text);
-    ours = useStore.getState().message;
-  };
-  let every: ReturnType<typeof setInterval> | undefined;
-  const start = setTimeout(() => {
-    show();
-    every = setInterval(show, OPEN_PROGRESS_EVERY_MS);
-  }, OPEN_PROGRESS_MS);
-  return {
-    set(next) {
-      if (next === text) return;
-      text = next;
-      if (every !== undefined) show();
-    },
-    done() {
-      clearTimeout(start);
-      clearInterval(every);
-      if (ours !== null && useStore.getState().message === ours) useStore.getState().clearMessage();
-    },
-  };
-}
 
 /**
  * The status line while a file opens: "Opening NAME… 42 %" as its bytes arrive (their count without a
@@ -290,7 +253,9 @@ export async function saveDoc(saveAs = false): Promise<void> {
     // false: the user kept a file another program changed, and the document stays unsaved
     const build = (data: DocumentData, keys: Readonly<Record<string, unknown>>) =>
       partTextFor(data, keys, progress.encoded);
-    if (!(await savePartFile(path, saved.data, fileShares(saved.at), writer.write, build, closeText))) return;
+    const renamed = saved.data.name !== s.docName ? { from: s.docName, to: saved.data.name } : undefined;
+    const keys = fileShares(saved.at, renamed);
+    if (!(await savePartFile(path, saved.data, keys, writer.write, build, closeText))) return;
   } catch (e) {
     // the document keeps its unsaved mark and its old path
     toast(saveErrorText(e, path), 'error');
@@ -384,6 +349,7 @@ export async function exportAs(format: ExportFormat): Promise<void> {
   const { path } = target;
   const now = useStore.getState();
   const bodies = now.result?.bodies ?? [];
+  const progress = exportingProgress(lastPathComponent(path) || path, path);
   try {
     if (meshes) await saveBase64(path, meshes.base64);
     else
@@ -392,9 +358,11 @@ export async function exportAs(format: ExportFormat): Promise<void> {
         names: bodies.map((_, i) => `Body${i + 1}`),
         colors: exportColors(now.appearances, bodies),
       });
+    progress.done();
     target.written();
     toast(`Exported ${lastPathComponent(path)}`);
   } catch (e) {
+    progress.done();
     toast(`Export failed: ${errorText(e)}`, 'error');
   }
 }

@@ -1,6 +1,7 @@
 // The drawing workspace: sheets and views on the left, the sheet canvas in the middle, the running tool's
 // card and the properties of the selected view, dimension and sheet on the right.
 import { useEffect, useMemo, useReducer, useRef, useState, type ReactNode } from 'react';
+import { ENTER_COMMITS } from '../components/ui/fieldCommit';
 import { useTheme } from '../components/ui/theme';
 import { useStore } from '../model/store';
 import type { DrawingSheet, DrawingView, PaperSize, V2 } from '../model/types';
@@ -369,6 +370,7 @@ function Canvas({ pointer }: { pointer: DrawingPointer }) {
           {pointer.notePos ? (
             <input
               className="dw-note-input"
+              {...ENTER_COMMITS}
               autoFocus
               placeholder="Note text, Enter"
               value={noteText}

@@ -17,7 +17,15 @@ import { readDrawingKeys } from './fileKeys';
 import { exportFlatDxf } from './flat/FlatPatternPanel';
 import { lazyView } from '../components/LazyView';
 import { loadCode } from '../lib/lazyCode';
-import { drawingActions, drawingRedo, drawingUndo, useDrawing, type DrawingTool, type ParkedDrawing } from './store';
+import {
+  drawingActions,
+  drawingRedo,
+  drawingUndo,
+  renamedSheets,
+  useDrawing,
+  type DrawingTool,
+  type ParkedDrawing,
+} from './store';
 import { errorText } from '../lib/errors';
 
 /** Pressing the active tool's button again returns to select. */
@@ -81,6 +89,19 @@ declare module '../environments/ids' {
 const S = () => useStore.getState();
 /** The sheets the part file's save is writing. */
 const written = writtenBySave<DrawingSheet[]>();
+/**
+ * The sheets a save under another name wrote, with the sheets they were renamed from and the two names. The drawing
+ * takes the new names only once that save landed: a Save As that failed or was declined leaves the title block as
+ * the part's own name still has it.
+ */
+const renaming = new WeakMap<DrawingSheet[], { from: DrawingSheet[]; was: string; is: string }>();
+
+/** The sheets `now` once the save that wrote `wrote` landed: its names followed, as written when nothing changed since. */
+function followedSave(now: DrawingSheet[], wrote: DrawingSheet[]): DrawingSheet[] {
+  const r = renaming.get(wrote);
+  if (!r) return now;
+  return now === r.from ? wrote : renamedSheets(now, r.was, r.is);
+}
 const isDelete = (k: string) => k === 'Delete' || k === 'Backspace';
 
 /**
@@ -120,8 +141,10 @@ export function drawingEnvironment(
     document: {
       capture: () => drawingActions.capture(),
       restore: (parked) => drawingActions.restore(parked as ParkedDrawing | null),
-      save: (at) => {
-        const sheets = useDrawing.getState().sheets;
+      save: (at, renamed) => {
+        const now = useDrawing.getState().sheets;
+        const sheets = renamed ? renamedSheets(now, renamed.from, renamed.to) : now;
+        if (renamed && sheets !== now) renaming.set(sheets, { from: now, was: renamed.from, is: renamed.to });
         written.wrote(at, sheets);
         return { drawings: sheets };
       },
@@ -130,8 +153,9 @@ export function drawingEnvironment(
         const wrote = written.take(at);
         // without what the save wrote there is nothing to hold as saved: the sheets stay unsaved
         if (!wrote) return { parked: p, changed: 'drawings' };
-        const changed = p.sheets === wrote.value ? null : 'drawings';
-        return { parked: { ...p, savedSheets: wrote.value, savedAt: at }, changed };
+        const sheets = followedSave(p.sheets, wrote.value);
+        const changed = sheets === wrote.value ? null : 'drawings';
+        return { parked: { ...p, sheets, savedSheets: wrote.value, savedAt: at }, changed };
       },
       read: readDrawingKeys,
       open: (file) =>
@@ -157,11 +181,26 @@ export function drawingEnvironment(
   };
 }
 
+/**
+ * A save (or an open) of the part holds the sheets as they went into the file, a change made while the file was
+ * written staying unsaved; a save under another name gives the title blocks the new name once it landed.
+ */
+export function followDrawingSaves(): () => void {
+  return useStore.subscribe((s, prev) => {
+    if (!savedByWrite(s, prev)) return;
+    const now = useDrawing.getState().sheets;
+    const wrote = written.saved(s.savedAt, now);
+    drawingActions.takeRenamed(followedSave(now, wrote));
+    drawingActions.heldAsSaved(wrote);
+  });
+}
+
 export function registerDrawingEnvironment(): () => void {
-  // a save (or an open) of the part holds the sheets as they went into the file; a change made while the file
-  // was written stays unsaved
-  const unsaved = useStore.subscribe((s, prev) => {
-    if (savedByWrite(s, prev)) drawingActions.heldAsSaved(written.saved(s.savedAt, useDrawing.getState().sheets));
+  const unsaved = followDrawingSaves();
+  // the flat views follow every result of the document's own rebuilds (another document's comes with its own sheets)
+  const flat = useStore.subscribe((s, prev) => {
+    const settled = s.result !== prev.result || s.previewing !== prev.previewing || s.rebuilding !== prev.rebuilding;
+    if (settled && s.docSerial === prev.docSerial && !s.previewing) drawingActions.followFlatPattern();
   });
   const off = registerEnvironment({
     ...drawingEnvironment(),
@@ -186,6 +225,7 @@ export function registerDrawingEnvironment(): () => void {
   });
   return () => {
     unsaved();
+    flat();
     off();
   };
 }

@@ -1,7 +1,8 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ViewLines, ViewRequest } from '../kernel/rebuild';
 import { useStore } from '../model/store';
-import type { DimRef, DrawingDim, DrawingView } from '../model/types';
+import type { FlatPattern } from '../kernel/bundle';
+import type { DimRef, DrawingDim, DrawingView, V2 } from '../model/types';
 
 // The core's projection, answered by hand: each call waits until the test resolves it.
 const calls: { views: ViewRequest[]; resolve: (v: ViewLines[]) => void; reject: (e: Error) => void }[] = [];
@@ -12,8 +13,9 @@ vi.mock('../kernel/rebuild', () => ({
 }));
 vi.mock('../kernel/api', () => ({ hasKernel: () => kernel }));
 
-const { drawingActions, drawingRedo, drawingUndo, projectionOf, resetDrawingHistory, useDrawing, viewSize } =
+const { drawingActions, drawingRedo, drawingUndo, lostText, projectionOf, resetDrawingHistory, useDrawing, viewSize } =
   await import('./store');
+const { refAt } = await import('./geom/follow');
 const { nameOfDir, projectedFrom } = await import('./geom/views');
 const { buildSheet } = await import('./writers/sheet');
 const { toDxf } = await import('./writers/dxf');
@@ -657,5 +659,141 @@ describe('dimensions that follow the model', () => {
     await project({ lines: [], error: 'split failed', names: [] });
     expect(D().detached.has(w)).toBe(true);
     expect(useStore.getState().message?.text).toBe('Front: split failed');
+  });
+});
+
+// The issue's row: a dimension across a flat pattern still read 84.52 after the flange went from 20 to 30, in the
+// normal colour and without a message.
+describe('dimensions on a flat view', () => {
+  type Name = NonNullable<FlatPattern['names']>[number];
+  /**
+   * A face 60 long with a flange laid flat beside it (bend allowance 4.524), `leg` long: the outline's four sides,
+   * the face's far side named "f1:face:side:c0", the leg's "fl:leg:side:l0s2", each corner by its two sides.
+   */
+  function pattern(leg: number, named = true): FlatPattern {
+    const x = 64.524 + leg;
+    const far = (side: string, k: number, at: number): [V2[], Name] => [
+      [
+        [at, 0],
+        [at, 40],
+      ],
+      [side, `<${side}|${side}${k}>`, `<${side}|${side}${k + 1}>`],
+    ];
+    const sides: [V2[], Name][] = [
+      far('f1:face:side:c0', 0, 0),
+      far('fl:leg:side:l0s2', 2, x),
+      [
+        [
+          [0, 0],
+          [x, 0],
+        ],
+        null,
+      ],
+      [
+        [
+          [0, 40],
+          [x, 40],
+        ],
+        null,
+      ],
+    ];
+    return {
+      outline: sides.map(([pts]) => pts),
+      ...(named ? { names: sides.map(([, n]) => n) } : {}),
+      bends: [{ a: [62.262, 0], b: [62.262, 40], angle: 90, radius: 2, up: true, names: ['fl:bend:line', 'p', 'q'] }],
+      thickness: 2,
+    };
+  }
+  function withFlat(flat: FlatPattern): void {
+    useStore.setState({ result: { ...useStore.getState().result!, flat }, message: null });
+  }
+  /** The flat view and the dimension across it, placed where the user clicks the outline's far corners. */
+  function placedAcross(): { v: string; d: string } {
+    withFlat(pattern(20));
+    drawingActions.addFlatView();
+    const v = sheet().views.at(-1)!.id;
+    const lines = D().lines[v];
+    const a = refAt(view(v), lines, [0, 0])!;
+    const b = refAt(view(v), lines, [84.524, 0])!;
+    const d = drawingActions.addDim({
+      view: v,
+      a: a.p,
+      b: b.p,
+      aRef: a.ref,
+      bRef: b.ref,
+      kind: 'horizontal',
+      offset: 10,
+    });
+    return { v, d };
+  }
+  const values = () =>
+    buildSheet(sheet(), D().lines, { detached: D().detached }).flatMap((p) =>
+      p.t === 'text' && p.layer === 'DIM' && p.text !== '!' ? [p.text] : [],
+    );
+
+  it('follows the sheet as the flange grows, in the sheet and the files written from it', async () => {
+    const { d } = placedAcross();
+    expect(values()).toEqual(['84.52']);
+    withFlat(pattern(30));
+    await drawingActions.refresh();
+    expect(sheet().dims.find((x) => x.id === d)!.b).toEqual([94.524, 0]);
+    expect(D().detached.size).toBe(0);
+    expect(values()).toEqual(['94.52']);
+    expect(toDxf(buildSheet(sheet(), D().lines), 297)).toContain('\n1\n94.52\n');
+    expect(useStore.getState().message).toBeNull();
+  });
+
+  it('is shown detached once the part is rebuilt without sheet metal, never while its result is still to come', async () => {
+    const { d } = placedAcross();
+    const without = { ...useStore.getState().result!, flat: undefined };
+    useStore.setState({ result: without, rebuilding: true });
+    await drawingActions.refresh();
+    expect(D().detached.size).toBe(0);
+    useStore.setState({ result: null, rebuilding: false });
+    await drawingActions.refresh();
+    expect(D().detached.size).toBe(0);
+    expect(useStore.getState().message).toBeNull();
+
+    useStore.setState({ result: without });
+    await drawingActions.refresh();
+    expect([...D().detached]).toEqual([d]);
+    expect(useStore.getState().message?.text).toBe(lostText(1));
+    // the view keeps its last lines, and the dimension its value, drawn detached
+    expect(values()).toEqual(['84.52']);
+  });
+
+  it('follows each result of the part as it lands, telling only what is newly lost', () => {
+    const { d } = placedAcross();
+    const b = () => sheet().dims.find((x) => x.id === d)!.b;
+    withFlat(pattern(30));
+    drawingActions.followFlatPattern();
+    expect(b()).toEqual([94.524, 0]);
+    expect(useStore.getState().message).toBeNull();
+
+    withFlat(pattern(40, false));
+    drawingActions.followFlatPattern();
+    expect([...D().detached]).toEqual([d]);
+    expect(useStore.getState().message?.text).toBe(lostText(1));
+    useStore.setState({ message: null });
+    drawingActions.followFlatPattern();
+    expect(useStore.getState().message).toBeNull();
+    useStore.setState({ result: { ...useStore.getState().result!, flat: undefined } });
+    drawingActions.followFlatPattern();
+    expect(useStore.getState().message).toBeNull();
+    expect(b()).toEqual([94.524, 0]);
+
+    withFlat(pattern(20));
+    drawingActions.followFlatPattern();
+    expect(D().detached.size).toBe(0);
+    expect(b()).toEqual([84.524, 0]);
+  });
+
+  it('is shown detached where the sheet no longer names its corner, counted in the message', async () => {
+    const { d } = placedAcross();
+    withFlat(pattern(30, false));
+    await drawingActions.refresh();
+    expect([...D().detached]).toEqual([d]);
+    expect(sheet().dims.find((x) => x.id === d)!.b).toEqual([84.524, 0]);
+    expect(useStore.getState().message?.text).toBe(lostText(1));
   });
 });

@@ -1,4 +1,5 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import type { DrawingSheet } from '../model/types';
 import { withShellEnvironments } from '../components/environmentFixture';
 
 withShellEnvironments();
@@ -6,7 +7,7 @@ withShellEnvironments();
 vi.mock('../kernel/api', () => ({ hasKernel: () => false }));
 
 const { statusText, toolCard } = await import('./Drawing');
-const { drawingKeys, registerDrawingEnvironment } = await import('./environment');
+const { drawingKeys } = await import('./environment');
 const { environment } = await import('../environments/registry');
 const { drawingActions, useDrawing } = await import('./store');
 const { useStore } = await import('../model/store');
@@ -76,13 +77,11 @@ describe('drawing keys', () => {
 });
 
 describe('the drawing as a share of the document', () => {
+  // the shell's drawing environment, which follows the part's saves as the program's does
   const share = () => environment('drawing')!.document!;
-  let unregister: () => void = () => {};
   beforeEach(() => {
     drawingActions.clear();
-    unregister = registerDrawingEnvironment();
   });
-  afterEach(() => unregister());
 
   it('saves the sheets, opens a file with its projection and no history, and parks each tab apart with its history', () => {
     drawingActions.ensureSheet();
@@ -159,6 +158,40 @@ describe('the drawing as a share of the document', () => {
       h().undo();
       expect(D().sheets).toBe(file.drawings);
       expect(S().dirty).toBe(false);
+    });
+
+    // Mended fault: the title block kept the part's name from when the drawing was made. It follows a save under
+    // another name once that save landed; a Save As that failed or was declined leaves it as the part's name has it.
+    it('renames the title block with the part once its save under the new name landed, never before', () => {
+      S().markSaved('/p/old.korvel', 'old');
+      drawingActions.ensureSheet();
+      drawingActions.addSheet();
+      drawingActions.setSheet({ title: { ...D().sheets[1].title, title: 'Weld detail' } });
+      const titles = () => D().sheets.map((sheet) => [sheet.title.title, sheet.title.partNo]);
+      expect(titles()).toEqual([
+        ['old', 'old'],
+        ['Weld detail', 'old'],
+      ]);
+      const failed = share().save!(2_000_001, { from: 'old', to: 'lost' });
+      expect((failed.drawings as DrawingSheet[])[0].title.title).toBe('lost');
+      expect(titles()[0]).toEqual(['old', 'old']);
+
+      const file = share().save!(2_000_002, { from: 'old', to: 'new' });
+      S().markSaved('/p/new.korvel', 'new', 2_000_002);
+      expect(D().sheets).toBe(file.drawings);
+      expect(titles()).toEqual([
+        ['new', 'new'],
+        ['Weld detail', 'new'],
+      ]);
+      expect(S().dirty).toBe(false);
+
+      // a change made while the file was written keeps its place and stays unsaved; the names follow all the same
+      share().save!(2_000_003, { from: 'new', to: 'newer' });
+      note('meanwhile')();
+      S().markSaved('/p/newer.korvel', 'newer', 2_000_003);
+      expect(titles()[0]).toEqual(['newer', 'newer']);
+      expect(D().sheets[1].notes.map((n) => n.text)).toEqual(['meanwhile']);
+      expect(S().dirty).toBe(true);
     });
 
     it('takes the first blank sheet of a saved part without sheets as saved', () => {

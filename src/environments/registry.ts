@@ -126,6 +126,12 @@ export interface InPlaceWork {
   settle(): string | null;
 }
 
+/** A part saved under another name: the name it had and the one it takes. */
+export interface Renamed {
+  from: string;
+  to: string;
+}
+
 /** An environment's share of the open document, as the document tabs and the part file see it. */
 export interface DocumentShare {
   /** Parked before the part store and put back before it (closing its command can change the part store). */
@@ -136,9 +142,10 @@ export interface DocumentShare {
   restore(parked: unknown): void;
   /**
    * The share's keys of the part file; `at` is the number the part store's save takes once the file is written,
-   * so the share can then hold as saved what it wrote (changes made meanwhile stay unsaved).
+   * so the share can then hold as saved what it wrote (changes made meanwhile stay unsaved). `renamed`: the part is
+   * saved under a new name, and what the share names after the part follows it.
    */
-  save?(at?: number): Record<string, unknown>;
+  save?(at?: number, renamed?: Renamed): Record<string, unknown>;
   /**
    * A parked document's share once a save of that document under the number `at` landed: the parked value
    * holding as saved what `save` wrote for it, and the part store's side name to keep off its saved state when

@@ -41,6 +41,7 @@ export {
   beginUpload,
   convertInventor,
   endUpload,
+  fileEntry,
   fileIdentity,
   fileStamp,
   loadBytes,

@@ -60,16 +60,26 @@ export interface BodyInfo {
   key: string;
 }
 
+/**
+ * What a line of the flat pattern was drawn from: the sheet's edge and the corners at its first and last point (each
+ * null where there is none), and which of them hold a place in a list (bits 1, 2, 4, as a view's lines say).
+ */
+export type FlatLineName = [string | null, string | null, string | null, number?];
+
 export interface BendLine {
   a: V2;
   b: V2;
   angle: number;
   radius: number;
   up: boolean;
+  /** The bend line and its ends. */
+  names?: FlatLineName;
 }
 
 export interface FlatPattern {
   outline: V2[][];
+  /** One per outline polyline, null for a line drawn from nothing named. */
+  names?: (FlatLineName | null)[];
   bends: BendLine[];
   thickness: number;
 }

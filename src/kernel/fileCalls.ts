@@ -37,6 +37,14 @@ export function fileIdentity(path: string): Promise<string> {
 }
 
 /**
+ * Which folder entry a write to `path` replaces ("entry:" and the folder's device, inode and the name): one for every
+ * path to one place (links followed, a bind mount), another for a hard link, whose other name keeps its version.
+ */
+export function fileEntry(path: string): Promise<string> {
+  return invoke<string>('file_entry', { path });
+}
+
+/**
  * A file's text too large to build on the page's thread: whoever built it (a worker) sent it to the host ahead
  * in pieces (`uploadPiece`) and sends the call that names them, beside the other arguments, handing back the
  * host's answer as a response, its seal with it.

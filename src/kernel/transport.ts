@@ -14,6 +14,7 @@ const IN_PLACE = new Set([
   'save_text_checked',
   'file_stamp',
   'file_identity',
+  'file_entry',
   'load_text',
   'save_base64',
   'load_bytes',

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "drawing/projection.h"
-#include "kernel/registry.h"
+#include "kernel/naming/registry.h"
 #include "rebuild/rebuild.h"
 #include "tasks.h"
 

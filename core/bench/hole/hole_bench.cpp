@@ -12,7 +12,7 @@
 
 #include <vector>
 
-#include "kernel/registry.h"
+#include "kernel/naming/registry.h"
 #include "rebuild/arms.h"
 #include "rebuild/state.h"
 

@@ -33,8 +33,8 @@
 #include <numbers>
 #include <vector>
 
+#include "kernel/naming/registry.h"
 #include "kernel/occt.h"
-#include "kernel/registry.h"
 #include "occt/bindings.h"
 
 namespace {

@@ -17,8 +17,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "kernel/naming/registry.h"
 #include "kernel/occt.h"
-#include "kernel/registry.h"
 #include "model/document.h"
 #include "occt/bindings.h"
 #include "rebuild/apply.h"

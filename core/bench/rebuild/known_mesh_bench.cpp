@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "kernel/registry.h"
-#include "kernel/tolerances.h"
+#include "kernel/base/tolerances.h"
+#include "kernel/naming/registry.h"
 #include "mesh_docs.h"
 #include "occt/bindings.h"
 #include "occt/kernel_process.h"

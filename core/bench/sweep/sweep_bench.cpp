@@ -20,7 +20,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "kernel/registry.h"
+#include "kernel/naming/registry.h"
 #include "occt/bindings.h"
 #include "occt/sweep.h"
 #include "occt/thread.h"

@@ -6,7 +6,8 @@
 #include <utility>
 
 #include "common/json/writer.h"
-#include "kernel/names.h"
+#include "kernel/naming/name_reading.h"
+#include "kernel/naming/names.h"
 #include "model/limits.h"
 #include "rebuild/apply.h"
 #include "rebuild/rebuild.h"

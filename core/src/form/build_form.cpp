@@ -8,7 +8,7 @@
 
 #include "form/form_cage.h"
 #include "form/form_grid.h"
-#include "kernel/tolerances.h"
+#include "kernel/base/tolerances.h"
 #include "occt/bindings.h"
 #include "occt/kernel_process.h"
 

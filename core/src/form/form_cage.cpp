@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kernel/large_buffer.h"
+#include "kernel/base/large_buffer.h"
 #include "model/limits.h"
 
 namespace korvel {

@@ -6,7 +6,7 @@
 #include <deque>
 #include <limits>
 
-#include "kernel/large_buffer.h"
+#include "kernel/base/large_buffer.h"
 
 namespace korvel {
 namespace {

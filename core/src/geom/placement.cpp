@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kernel/tolerances.h"
+#include "kernel/base/tolerances.h"
 
 namespace korvel {
 

@@ -9,7 +9,6 @@
 #include "file_commands.h"
 #include "file_stamp.h"
 #include "json.h"
-#include "kernel_worker.h"
 #include "occt/kernel_process.h"
 #include "runtime.h"
 #include "save_uploads.h"
@@ -193,6 +192,12 @@ Reply cmd_file_identity(const Args& a, HostApp&) {
   auto identity = file_identity(path);
   if (!identity) return Reply::error(identity.error());
   return Reply::json(json_quote(*identity));
+}
+Reply cmd_file_entry(const Args& a, HostApp&) {
+  TRY_ARG(path, a.text("path"));
+  auto entry = file_entry(path);
+  if (!entry) return Reply::error(entry.error());
+  return Reply::json(json_quote(*entry));
 }
 // The one store of the pieces sent ahead of saves, made with the first.
 SaveUploads& save_uploads(HostApp& app) {
@@ -401,21 +406,16 @@ struct Command {
   std::string_view name;
   Handler sync = nullptr;          // set for the commands that run in place
   Starter task = nullptr;          // set for the commands that run as tasks
-  KernelStarter kernel = nullptr;  // set for the commands that run as tasks in the kernel worker
-  KernelCommandWords words{};      // the kernel commands' words for a call the worker could not finish
+  KernelStarter kernel = nullptr;  // set for the commands that run as tasks in the kernel worker (their words for a
+                                   // call the worker could not finish are the worker's: kernel_command_words)
 };
 
 constexpr std::array kCommands{
-    Command{"rebuild", nullptr, nullptr, cmd_rebuild, {"rebuilding", "nothing was changed"}},
-    Command{
-        "project_views", nullptr, nullptr, cmd_project_views, {"projecting the drawing views", "nothing was changed"}},
-    Command{"export_model", nullptr, nullptr, cmd_export_model, {"exporting", "the file was not written"}},
+    Command{"rebuild", nullptr, nullptr, cmd_rebuild},
+    Command{"project_views", nullptr, nullptr, cmd_project_views},
+    Command{"export_model", nullptr, nullptr, cmd_export_model},
     Command{"convert_inventor", nullptr, cmd_convert_inventor},
-    Command{"assembly_request",
-            nullptr,
-            nullptr,
-            cmd_assembly_request,
-            {"serving the assembly request", "nothing was changed"}},
+    Command{"assembly_request", nullptr, nullptr, cmd_assembly_request},
     Command{"update_check", nullptr, cmd_update_check},
     Command{"update_install", nullptr, cmd_update_install},
     Command{"save_text", cmd_save_text, nullptr},
@@ -428,6 +428,7 @@ constexpr std::array kCommands{
     Command{"save_upload_piece", cmd_save_upload_piece, nullptr},
     Command{"save_upload_end", cmd_save_upload_end, nullptr},
     Command{"file_identity", cmd_file_identity, nullptr},
+    Command{"file_entry", cmd_file_entry, nullptr},
     Command{"splash_status", cmd_splash_status, nullptr},
     Command{"app_ready", cmd_app_ready, nullptr},
     Command{"claim_warm_up", cmd_claim_warm_up, nullptr},
@@ -491,8 +492,13 @@ bool invoke_handler_owned(std::string_view name, std::string args_json, HostApp&
   }
   if (cmd->kernel) {
     // Off the caller's thread: sending a large document to the worker takes a moment.
-    spawn_task([name = cmd->name, args = std::move(args_json), resolve = std::move(resolve)]() mutable {
-      kernel_worker().call(name, std::move(args), std::move(resolve));
+    // The steps a long call takes go to the pages as "kernel-progress" events, the body's own words.
+    KernelWorker::Progress progress = [&app](std::string_view, std::string_view detail) {
+      app.emit("kernel-progress", detail);
+    };
+    spawn_task([name = cmd->name, args = std::move(args_json), resolve = std::move(resolve),
+                progress = std::move(progress)]() mutable {
+      kernel_worker().call(name, std::move(args), std::move(resolve), std::move(progress));
     });
     return true;
   }
@@ -511,12 +517,6 @@ bool invoke_handler_owned(std::string_view name, std::string args_json, HostApp&
     }
   });
   return true;
-}
-
-KernelCommandWords kernel_command_words(std::string_view name) {
-  const Command* cmd = find_command(name);
-  if (!cmd || !cmd->kernel) return {"working", "nothing was changed"};
-  return cmd->words;
 }
 
 bool run_kernel_command(std::string_view name, std::string args_json, std::uint64_t tag, EndedFeatureIds ended,

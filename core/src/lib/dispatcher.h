@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host.h"
+#include "kernel_worker.h"
 
 namespace korvel {
 
@@ -27,19 +28,9 @@ std::string command_not_found_text(std::string_view name);
 // kernel worker by invoke_handler. In the worker this runs one of them: decoded in a task, its body
 // on the blocking pool, its kernel operations tagged with `tag`. False when `name` is no kernel command.
 // `ended`: for a rebuild the host sends again after a worker ended at one of its features, the features
-// that ran past the time limit or were running when the worker stopped; they fail instead of running.
-struct EndedFeatureIds {
-  std::vector<std::string> overran;
-  std::vector<std::string> crashed;
-};
+// that ran past the time limit or were running when the worker stopped (EndedFeatureIds); they fail instead of
+// running.
 bool run_kernel_command(std::string_view name, std::string args_json, std::uint64_t tag, EndedFeatureIds ended,
                         Resolver resolve);
-
-// What a kernel command was doing and what became of its call, for the texts of a call the worker could
-// not finish; from the command table, "working" and "nothing was changed" for any other name.
-struct KernelCommandWords {
-  std::string_view doing, outcome;
-};
-KernelCommandWords kernel_command_words(std::string_view name);
 
 }  // namespace korvel

@@ -124,12 +124,17 @@ Result<std::string> load_within(const std::string& path, const ReadLimit& limit)
 
 }  // namespace
 
-Result<std::string> load_bytes(const std::string& path) { return load_within(path, kLoadBytesLimit); }
+Result<std::string> load_bytes(const std::string& path) {
+  auto bytes = load_within(path, kLoadBytesLimit);
+  if (bytes) adopt_if_temporary(path);
+  return bytes;
+}
 
 Result<std::string> load_text(const std::string& path) {
   auto bytes = load_within(path, kLoadTextLimit);
   if (!bytes) return bytes;
   if (!is_valid_utf8(*bytes)) return fail(path + ": stream did not contain valid UTF-8");
+  adopt_if_temporary(path);
   return bytes;
 }
 
@@ -156,7 +161,8 @@ int replace_checked(TempFile& tmp, const TempNames& names, const std::string& ta
     if (::lstat(at.c_str(), &st) != 0) return true;  // nothing came out: nothing to keep
     return !check.accepts || check.accepts(at, st);
   };
-  const auto keep = [&] {
+  // The save ends without writing: what stands at the target is reported for the user to judge.
+  const auto report_kept = [&] {
     check.kept = true;
     check.found = status_at(target);
     return 0;
@@ -185,7 +191,7 @@ int replace_checked(TempFile& tmp, const TempNames& names, const std::string& ta
         // Back in its place, unless another program wrote the target again meanwhile: its version is then the
         // newest and stays there, and the one judged stays beside it.
         if (tmp.stands_at(target) && !tmp.exchange_with(target)) return errno;
-        return keep();
+        return report_kept();
       }
       if (errno == ENOENT) {
         if (tmp.place_at(target, way)) return 0;
@@ -210,7 +216,7 @@ int replace_checked(TempFile& tmp, const TempNames& names, const std::string& ta
       // Back in its place; a file written at the empty name meanwhile is the newer one and keeps the name, and
       // the one judged stays beside it.
       if (!rename_without_replacing(aside, target, way) && errno != EEXIST) return errno;
-      return keep();
+      return report_kept();
     }
     if (tmp.place_at(target, way)) {
       unlink_if_still(aside, st);
@@ -224,7 +230,7 @@ int replace_checked(TempFile& tmp, const TempNames& names, const std::string& ta
     // Another program wrote a file at the empty name: it is the newer version and stays. The one it followed
     // was judged the expected one, which this save would have replaced.
     unlink_if_still(aside, st);
-    return keep();
+    return report_kept();
   }
   return EBUSY;
 }
@@ -251,7 +257,7 @@ Result<void> write_file_atomic(const std::string& path, std::string_view bytes, 
   const TempNames names{std::filesystem::path(target)};
   // What saves and exports of a process that was killed left beside this target, and in this folder.
   remove_abandoned_temporaries(names);
-  remove_stale_temporaries_in(dir, kStaleTemporary);
+  remove_stale_temporaries_in(dir, names.suffix, kStaleTemporary);
   int err = 0;
   TempFile tmp = TempFile::create(names, err);
   if (!tmp.valid()) return file_error(path, err);
@@ -271,8 +277,13 @@ Result<void> write_file_atomic(const std::string& path, std::string_view bytes, 
   if (::fsync(tmp.fd()) != 0) return file_error(path, errno);
   hold_save_for_test(tmp.path());
   if (check) {
+    // The stamp of what this save wrote, from its own descriptor before the file takes the target's place: once
+    // there, another program may write into it at once, and a stamp taken then would hold that change as this
+    // save's, to be replaced unasked by the next save.
+    if (::fstat(tmp.fd(), &check->written) != 0) return file_error(path, errno);
     if (const int err = replace_checked(tmp, names, target, *check)) return file_error(path, err);
     if (check->kept) return {};
+    if (check->after_replace) check->after_replace();
     // The bytes must be the file when the caller is told so: another program may already have put its own
     // version in place of the new one, and that version is the one to ask about.
     if (!tmp.stands_at(target)) {
@@ -280,7 +291,6 @@ Result<void> write_file_atomic(const std::string& path, std::string_view bytes, 
       check->found = status_at(target);
       return {};
     }
-    ::fstat(tmp.fd(), &check->written);
   } else if (!tmp.rename_over(target)) {
     return file_error(path, errno);
   }

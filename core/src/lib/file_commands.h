@@ -45,13 +45,16 @@ struct ReplaceCheck {
   // Runs once the new file is written and flushed, just before it takes the target's place. Only tests set it:
   // they hold the replacement back there, as a slow disk would.
   std::function<void()> before_replace;
+  // Runs once the new file stands at the target. Only tests set it: they write into it there, as another program
+  // may the moment it appears.
+  std::function<void()> after_replace;
   // Only tests set it lower: the ways taken where the file system offers less.
   Renames renames = Renames::exchange;
 
   // What came of it:
   bool kept = false;                 // the version found was not accepted: it stands at the target again
   std::optional<struct stat> found;  // when kept: what stands at the target now (nothing: none)
-  struct stat written {};            // once written: the new file's status
+  struct stat written {};            // once written: the new file's status as this save wrote it
   bool exchanged = false;            // the names were swapped in one step (else moved aside, then placed)
 };
 

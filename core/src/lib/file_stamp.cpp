@@ -47,6 +47,18 @@ Result<std::string> file_identity(const std::string& path) {
   return "name:" + *name;
 }
 
+Result<std::string> file_entry(const std::string& path) {
+  if (is_invalid_path_text(path) || path.empty()) return fail(std::string(kInvalidPathText));
+  int err = 0;
+  const std::string target = save_target(path, err);
+  if (target.empty()) return fail(path + ": " + os_error_text(err));
+  const std::filesystem::path at(target);
+  const std::filesystem::path folder = at.has_parent_path() ? at.parent_path() : std::filesystem::path(".");
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0) return fail(path + ": " + os_error_text(errno));
+  return "entry:" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + at.filename().string();
+}
+
 namespace {
 
 // Whether the file judged (of status `judged`, at `path`) holds bytes of the SHA-256 `sha256` (lower-case hex).
@@ -84,6 +96,7 @@ Result<CheckedSave> save_text_checked(const std::string& path, std::string_view 
                                       const std::optional<std::string>& expect, const SaveChecks& checks) {
   ReplaceCheck check;
   check.before_replace = checks.before_replace;
+  check.after_replace = checks.after_replace;
   check.renames = checks.renames;
   nlink_t other_names = 0;
   check.accepts = [&](const std::string& replaced_at, const struct stat& replaced) {

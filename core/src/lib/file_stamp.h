@@ -30,9 +30,15 @@ Result<std::string> canonical_path(const std::string& path);
 // bind mounts and hard links alike), or, where no file stands yet, "name:" and its canonical path.
 Result<std::string> file_identity(const std::string& path);
 
+// Which directory entry a write to `path` replaces: "entry:DEVICE:INODE:NAME" of the folder the path leads to
+// (through symbolic links, to the file they end at) and the name in it. Two paths with one entry name one file in
+// one place (links followed, a folder reached through a bind mount); two names of one file that differ here are
+// hard links, and a write to one leaves the other on the old version.
+Result<std::string> file_entry(const std::string& path);
+
 struct CheckedSave {
   bool written = false;  // false: the file was not the version expected, and nothing was written
-  std::string stamp;     // once written: the written file's stamp
+  std::string stamp;     // once written: the stamp of the file as this save wrote it
   // Not written: the stamp of what stands at the path (nullopt: nothing), to be expected by a save the user
   // agreed to after seeing it.
   std::optional<std::string> found;
@@ -50,6 +56,8 @@ struct SaveChecks {
   bool split_links = false;
   // Only tests set it: runs just before the new file replaces the old one.
   std::function<void()> before_replace;
+  // Only tests set it: runs just after the new file took the old one's place.
+  std::function<void()> after_replace;
   // Only tests set it lower: the ways taken where the file system offers less.
   Renames renames = Renames::exchange;
 };

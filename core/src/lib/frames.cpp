@@ -118,7 +118,7 @@ std::optional<Frame> read_frame(int fd) {
   Header h{};
   PassedFd passed;
   if (!read_all(fd, reinterpret_cast<char*>(&h), sizeof h, &passed)) return std::nullopt;
-  if (h.type < 1 || h.type > static_cast<std::uint8_t>(FrameType::declined) || h.head_size > kMaxHead ||
+  if (h.type < 1 || h.type > static_cast<std::uint8_t>(FrameType::progress) || h.head_size > kMaxHead ||
       h.body_size > kMaxBody)
     return std::nullopt;
   Frame f;

@@ -25,8 +25,9 @@ enum class FrameType : std::uint8_t {
                   // stopped, to fail instead of running
   leaving = 9,    // worker -> host: it takes no new call from now on and ends once its calls are answered (it ran out
                   // of memory); id 0
-  declined = 10,  // the last type: worker -> host, id = a call it did not take because it is leaving, to be sent to
-                  // the next worker
+  declined = 10,  // worker -> host, id = a call it did not take because it is leaving, to be sent to the next worker
+  progress = 11,  // the last type: worker -> host, id = a call, head = the step it takes now ("rebuilding",
+                  // "writing"), body = what the page is told of it (a JSON object)
 };
 
 // A descriptor that came with a frame, closed with it unless taken.
@@ -54,7 +55,7 @@ struct Frame {
   PassedFd fd;  // at most one descriptor sent along (a large reply's memory)
 };
 
-inline constexpr std::string_view kWorkerProtocol = "korvel-kernel-worker/5";
+inline constexpr std::string_view kWorkerProtocol = "korvel-kernel-worker/6";
 
 // Writes one whole frame, with `pass_fd` (when not -1) sent along; false once the peer is gone. Callers
 // serialise the writers of one socket.

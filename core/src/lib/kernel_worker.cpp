@@ -24,10 +24,10 @@
 #include <optional>
 #include <set>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/result.h"
-#include "dispatcher.h"
 #include "export_model.h"
 #include "frames.h"
 #include "json.h"
@@ -53,15 +53,52 @@ double kernel_time_limit_setting() {
 
 double kernel_overrun_grace(double limit) { return std::clamp(limit / 4, 1.0, 15.0); }
 
-std::string worker_stopped_text(std::string_view command) {
-  const KernelCommandWords w = kernel_command_words(command);
-  return "the geometry kernel stopped while " + std::string(w.doing) + "; " + std::string(w.outcome);
+KernelCommandWords kernel_command_words(std::string_view name) {
+  static constexpr std::pair<std::string_view, KernelCommandWords> kWords[] = {
+      {"rebuild", {"rebuilding", "nothing was changed"}},
+      {"project_views", {"projecting the drawing views", "nothing was changed"}},
+      {"export_model",
+       {"exporting", "the file was not written", "this export was given",
+        "export again; should it stop again, close other programs first, as a large part needs much memory",
+        "export again once the computer is less busy, or start Korvel with KORVEL_KERNEL_TIME_LIMIT set to more "
+        "seconds (0: no limit)"}},
+      {"assembly_request",
+       {"serving the assembly request",
+        "nothing was changed",
+        "this request was given",
+        {},
+        "try again once the computer is less busy, or start Korvel with KORVEL_KERNEL_TIME_LIMIT set to more seconds "
+        "(0: no limit)"}},
+  };
+  for (const auto& [command, words] : kWords)
+    if (command == name) return words;
+  return {"working", "nothing was changed"};
 }
 
-std::string worker_overran_text(std::string_view command, double limit) {
+namespace {
+
+// The outcome, and how to go on where the command says.
+std::string outcome_of(const KernelCommandWords& w, std::string_view again) {
+  std::string out(w.outcome);
+  if (!again.empty()) out += ": " + std::string(again);
+  return out;
+}
+
+}  // namespace
+
+std::string worker_stopped_text(std::string_view command) {
   const KernelCommandWords w = kernel_command_words(command);
-  return "the geometry kernel ran past its time limit of " + shortest_number(limit) + " s while " +
-         std::string(w.doing) + " and was restarted; " + std::string(w.outcome);
+  return "the geometry kernel stopped while " + std::string(w.doing) + "; " + outcome_of(w, w.again_stopped);
+}
+
+std::string worker_overran_text(std::string_view command, double limit, double allowed) {
+  const KernelCommandWords w = kernel_command_words(command);
+  const std::string past = allowed > limit
+                               ? "the " + shortest_number(allowed) + " s " + std::string(w.given) +
+                                     " (longer than the time limit of " + shortest_number(limit) + " s, for its size)"
+                               : "its time limit of " + shortest_number(limit) + " s";
+  return "the geometry kernel ran past " + past + " while " + std::string(w.doing) + " and was restarted; " +
+         outcome_of(w, w.again_overran);
 }
 
 std::string worker_start_failed_text(std::string_view reason) {
@@ -83,6 +120,10 @@ struct Pending {
   std::string command;
   std::shared_ptr<const std::string> args;  // kept to send the call again after a restart
   Resolver resolve;
+  // Told the steps the call takes (shared: it is called outside the lock while the call may be answered).
+  std::shared_ptr<const KernelWorker::Progress> progress;
+  // The longer time than the limit the call was allowed for a step, as its last step said (0: none).
+  double allowed = 0;
   // Workers that died while this call was in flight; the second, when it held the call alone, is blamed on it.
   int deaths = 0;
   // Workers ended from outside, or leaving as planned, while this call was in flight: it is sent again once.
@@ -158,6 +199,16 @@ bool ends_by_itself(pid_t pid, int ms) {
   }
   ::close(fd);
   return n > 0;
+}
+
+// The "allowed" seconds a progress report carries (0: none).
+double allowance_in(std::string_view detail_json) {
+  auto v = json::parse_value(detail_json);
+  const Value* allowed = v ? json_member(*v, "allowed") : nullptr;
+  return allowed && (allowed->type == Value::Type::UInt || allowed->type == Value::Type::Int ||
+                     allowed->type == Value::Type::Float)
+             ? allowed->number()
+             : 0;
 }
 
 std::string describe_end(int status) {
@@ -359,6 +410,16 @@ struct KernelWorker::State : std::enable_shared_from_this<State> {
           // The next worker starts now, so the calls that come meanwhile find it.
           if (!stopping) (void)spawn_locked();
         }
+      } else if (frame->type == FrameType::progress) {
+        std::shared_ptr<const KernelWorker::Progress> told;
+        {
+          std::lock_guard lock(mutex);
+          auto it = gen->pending.find(frame->id);
+          if (it == gen->pending.end()) continue;
+          it->second.allowed = allowance_in(frame->body);
+          told = it->second.progress;
+        }
+        if (told && *told) (*told)(frame->head, frame->body);
       } else if (frame->type == FrameType::declined) {
         std::optional<Send> send;
         std::vector<std::pair<Resolver, Reply>> answers;
@@ -432,7 +493,7 @@ struct KernelWorker::State : std::enable_shared_from_this<State> {
     std::vector<Pending> suspects;  // sent again one at a time
     for (auto& [id, p] : orphans) {
       // A half-written export leaves its temporary file behind: nobody else will remove it.
-      if (p.command == "export_model") remove_export_leftovers(*p.args);
+      remove_export_leftovers(p.command, *p.args);
       // Written by this thread alone, while it read the worker's frames.
       const auto reported = gen->overran.find(id);
       OrphanFacts facts;
@@ -459,7 +520,8 @@ struct KernelWorker::State : std::enable_shared_from_this<State> {
           answers.emplace_back(std::move(p.resolve), Reply::error(worker_stopped_text(p.command)));
           break;
         case OrphanFate::overran:
-          answers.emplace_back(std::move(p.resolve), Reply::error(worker_overran_text(p.command, options.time_limit)));
+          answers.emplace_back(std::move(p.resolve),
+                               Reply::error(worker_overran_text(p.command, options.time_limit, p.allowed)));
           break;
         case OrphanFate::again_failing_one:
           p.ended.overran.push_back(reported->second);
@@ -548,11 +610,12 @@ KernelWorker::~KernelWorker() {
   for (const auto& gen : state_->departing) ::kill(gen->pid, SIGKILL);
 }
 
-void KernelWorker::call(std::string_view command, std::string args_json, Resolver resolve) {
+void KernelWorker::call(std::string_view command, std::string args_json, Resolver resolve, Progress progress) {
   Pending p;
   p.command = std::string(command);
   p.args = std::make_shared<const std::string>(std::move(args_json));
   p.resolve = std::move(resolve);
+  if (progress) p.progress = std::make_shared<const Progress>(std::move(progress));
   state_->call(std::move(p));
 }
 

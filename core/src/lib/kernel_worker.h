@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host.h"
 
@@ -22,13 +24,32 @@ double kernel_time_limit_setting();
 // How long past the limit an operation that ignores its break may go on before the worker is ended.
 double kernel_overrun_grace(double limit);
 
+// What a kernel command was doing and what became of its call, for the texts of a call the worker could
+// not finish; "working" and "nothing was changed" for any other name.
+struct KernelCommandWords {
+  std::string_view doing, outcome;
+  // What the longer time a call was allowed is ("this export was given"), and how to go on after a worker stopped
+  // or ran past its time (empty: nothing more to say).
+  std::string_view given = "this call was given", again_stopped = {}, again_overran = {};
+};
+KernelCommandWords kernel_command_words(std::string_view name);
+
 // The answers of calls that the worker could not finish.
 // "the geometry kernel stopped while rebuilding; nothing was changed"
 std::string worker_stopped_text(std::string_view command);
-// "the geometry kernel ran past its time limit of 60 s while rebuilding and was restarted; nothing was changed"
-std::string worker_overran_text(std::string_view command, double limit);
+// "the geometry kernel ran past its time limit of 60 s while rebuilding and was restarted; nothing was changed"; a
+// call allowed longer says how long ("ran past the 300 s this export was given"). A command that says how to go on
+// adds it ("...; the file was not written: export again once ...").
+std::string worker_overran_text(std::string_view command, double limit, double allowed = 0);
 // "the geometry kernel could not be started: <reason>"
 std::string worker_start_failed_text(std::string_view reason);
+
+// For a rebuild the host sends again after a worker ended at one of its features: the features that ran past the
+// time limit, and those running when the worker stopped. They fail instead of running.
+struct EndedFeatureIds {
+  std::vector<std::string> overran;
+  std::vector<std::string> crashed;
+};
 
 struct KernelWorkerOptions {
   std::string program = "/proc/self/exe";  // started as `program --kernel-worker 3 ...`
@@ -59,6 +80,9 @@ struct KernelWorkerOptions {
 // - A worker with calls in flight that says nothing, its watchdog included, for longer than the limit
 //   and twice the grace has stopped as a whole (frozen, stopped by a signal): it is ended as if it died.
 // - The temporary file of an export whose worker died is removed.
+// - A call's body may report the steps it takes (the page is shown them) and ask a longer time for one of them than
+//   the limit (an export's writing, by its size): the watchdog waits that long, and a call that overruns even that
+//   is answered with the time it was given.
 class KernelWorker {
  public:
   explicit KernelWorker(KernelWorkerOptions options);
@@ -66,8 +90,10 @@ class KernelWorker {
   KernelWorker(const KernelWorker&) = delete;
   KernelWorker& operator=(const KernelWorker&) = delete;
 
+  // The steps a call takes, as its body reports them (a step and a JSON object), told from another thread.
+  using Progress = std::function<void(std::string_view step, std::string_view detail_json)>;
   // Carries a call of a kernel command; `resolve` is answered exactly once, from another thread.
-  void call(std::string_view command, std::string args_json, Resolver resolve);
+  void call(std::string_view command, std::string args_json, Resolver resolve, Progress progress = {});
   // Starts the worker now unless one runs; calls start it as needed anyway.
   void start();
   // The process id of the running worker, 0 when none runs.

@@ -10,6 +10,7 @@
 #include "common/json/writer.h"
 #include "drawing/projection.h"
 #include "export_model.h"
+#include "kernel_call.h"
 #include "model/document.h"
 #include "model/limits.h"
 #include "model/requests.h"
@@ -105,6 +106,11 @@ Result<std::string> export_assembly(const Req& req, const std::vector<RebuildOut
     instances.push_back(StepInstance{part, inst.name, inst.m});
   }
   const std::string name = req.name.empty() ? "Assembly" : req.name;
+  // an assembly's file holds each part's bodies once, however many times it is placed
+  double bytes = 0;
+  for (const RebuildOutput& part : built) bytes += shapes_memory(part.bodies);
+  const CallAllowance longer = start_export_writing("assembly_request", req.path, bytes);
+  hold_step_for_test();
   auto written = write_file_atomically(req.path, kStepWriteFailed, [&](const std::string& file) {
     return write_assembly_step(parts, instances, name, file);
   });
@@ -199,6 +205,7 @@ Result<std::string> assembly_request_task(std::string kind, std::string body) {
   if (!req) return fail("bad assembly request: " + req.error());
   if (kind != "export" && kind != "project" && kind != "interference") return fail("unknown assembly request " + kind);
   if (auto placed = check_placements(*req, kind == "export"); !placed) return std::move(placed).take_error();
+  if (kind == "export") tell_export_rebuilding("assembly_request", req->path);
   // Dropping the outputs releases every body, on every path below.
   auto built = rebuild_assembly_parts(*req);
   if (!built) return std::move(built).take_error();

@@ -15,10 +15,12 @@
 #include "export_model.h"
 #include "file_commands.h"
 #include "json.h"
+#include "kernel_call.h"
 #include "model/document.h"
 #include "occt/bindings.h"
 #include "occt/exchange.h"
 #include "occt/kernel_error.h"
+#include "occt/kernel_process.h"
 #include "rebuild/rebuild.h"
 #include "tasks.h"
 #include "temp_files.h"
@@ -107,13 +109,26 @@ int write_fault(int fd) {
 
 }  // namespace
 
-void remove_export_leftovers(const std::string& args_json) {
-  auto args = json::parse_value(args_json);
-  const Value* path = args ? json_member(*args, "path") : nullptr;
-  if (!path || path->type != Value::Type::String || path->s.empty()) return;
-  if (!path_to_cstring(path->s)) return;
+namespace {
+
+// The text at `key` of the JSON object `json`; empty where there is none.
+std::string text_member(std::string_view json, const char* key) {
+  auto v = json::parse_value(json);
+  const Value* member = v ? json_member(*v, key) : nullptr;
+  return member && member->type == Value::Type::String ? member->s : std::string();
+}
+
+}  // namespace
+
+void remove_export_leftovers(std::string_view command, const std::string& args_json) {
+  std::string path;
+  if (command == "export_model")
+    path = text_member(args_json, "path");
+  else if (command == "assembly_request" && text_member(args_json, "kind") == "export")
+    path = text_member(text_member(args_json, "body"), "path");
+  if (path.empty() || !path_to_cstring(path)) return;
   int err = 0;
-  const std::string target = save_target(path->s, err);
+  const std::string target = save_target(path, err);
   if (!target.empty()) remove_abandoned_temporaries(TempNames(fs::path(target)));
 }
 
@@ -148,6 +163,11 @@ Result<void> write_file_atomically(const std::string& path, const char* failure,
 
 namespace {
 
+// How fast a slow machine writes a part, by its bodies' estimated memory. A busy machine here wrote a scan of 25,000
+// triangles made solid (36 MB of shape, 60 MB of STEP) at 2 MB a second; a designer's, 59 MB of STEP in 52 s, at
+// 0.7. A third of that: the scan's writing is given the time limit and 146 s more.
+constexpr double kExportBytesPerSecond = 250e3;
+
 struct ExportBodies {
   std::vector<ShapeHandle> bodies;
   std::vector<std::string> names;
@@ -173,13 +193,46 @@ Result<ExportBodies> bodies_with_shape(std::span<const ShapeHandle> all, std::ve
   return out;
 }
 
+// What the page is shown of the step an export takes: the command, its file, the step, and the seconds the step
+// may run.
+std::string export_step(std::string_view command, const std::string& path, std::string_view step, double allowed = 0) {
+  std::string out = R"({"command":)" + json_quote(std::string(command)) + R"(,"path":)" + json_quote(path) +
+                    R"(,"step":)" + json_quote(std::string(step));
+  if (allowed > 0) out += R"(,"allowed":)" + shortest_number(allowed);
+  return out + "}";
+}
+
 }  // namespace
+
+double export_time_allowed(double limit, double shape_bytes) {
+  if (!(limit > 0)) return 0;
+  return limit + std::ceil(std::max(0.0, shape_bytes) / kExportBytesPerSecond);
+}
+
+void tell_export_rebuilding(std::string_view command, const std::string& path) {
+  report_call_progress("rebuilding", export_step(command, path, "rebuilding"));
+}
+
+// Mended: a large part's export was cut by the rebuild's time limit, which a busy machine's writing outran. Its
+// writing may take as long as its size needs; the page is told how long.
+double shapes_memory(std::span<const ShapeHandle> bodies) {
+  double bytes = 0;
+  for (const ShapeHandle& body : bodies) bytes += shape_memory(body);
+  return bytes;
+}
+
+CallAllowance start_export_writing(std::string_view command, const std::string& path, double shape_bytes) {
+  const double allowed = export_time_allowed(kernel_time_limit(), shape_bytes);
+  report_call_progress("writing", export_step(command, path, "writing", allowed));
+  return CallAllowance(allowed);
+}
 
 Result<void> export_model_task(ExportArgs args) {
   // A path no file can have is refused before the part is rebuilt for it.
   if (auto checked = path_to_cstring(args.path); !checked) return std::move(checked).take_error();
   auto doc = document_from_json(args.doc);
   if (!doc) return fail("document error: " + doc.error());
+  tell_export_rebuilding("export_model", args.path);
   // Dropping the output releases every body, on every path below.
   const RebuildOutput built = rebuild_document(*doc, 0);
   if (built.bodies.empty()) return fail("nothing to export");
@@ -189,6 +242,8 @@ Result<void> export_model_task(ExportArgs args) {
   const std::vector<ShapeHandle>& bodies = kept->bodies;
   const std::vector<std::string>& names = kept->names;
   const std::string part_name = export_part_name(args.name);
+  const CallAllowance longer = start_export_writing("export_model", args.path, shapes_memory(bodies));
+  hold_step_for_test();
 
   if (args.format == "step" || args.format == "iges") {
     const bool iges = args.format == "iges";

@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -61,10 +62,25 @@ bool has_shape(std::string_view n, std::string_view mark, const std::function<bo
 
 bool is_own_name(std::string_view n) { return has_shape(n, kMark, is_cut_extension); }
 
+// The mark a temporary file carries while it is one (an extended attribute): a file of the temporary shape without
+// it was never one of this program's temporaries, or has stopped being one (it was opened as a document), and no
+// sweep takes it.
+constexpr const char* kTemporaryMark = "user.korvel.temporary";
+constexpr std::string_view kTemporaryMarkValue = "save in progress";
+
+bool carries_mark(int fd, const fs::path& path) {
+  char value[kTemporaryMarkValue.size() + 1];
+  const ssize_t n = fd >= 0 ? ::fgetxattr(fd, kTemporaryMark, value, sizeof value)
+                            : ::lgetxattr(path.c_str(), kTemporaryMark, value, sizeof value);
+  return n == static_cast<ssize_t>(kTemporaryMarkValue.size()) &&
+         std::string_view(value, static_cast<std::size_t>(n)) == kTemporaryMarkValue;
+}
+
 enum class Holder { Nobody, Someone, Unknown };
 
-// Removes the plain file `path` when `remove(holder, age)` says so, holding its lock meanwhile so that no
-// save can start writing it in between. A file that cannot be opened or locked has an unknown holder.
+// Removes the plain file `path` when it is this user's, carries the temporary mark and `remove(holder, age)` says so,
+// holding its lock meanwhile so that no save can start writing it in between. A file that cannot be opened or locked
+// has an unknown holder.
 void remove_when(const fs::path& path, const std::function<bool(Holder, std::chrono::nanoseconds)>& remove) {
   struct stat st {};
   Holder holder = Holder::Unknown;
@@ -79,6 +95,12 @@ void remove_when(const fs::path& path, const std::function<bool(Holder, std::chr
     else if (errno == EWOULDBLOCK)
       holder = Holder::Someone;
   } else if (errno != EACCES || ::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    return;
+  }
+  // Another user's leftover is theirs to clear away: their program may yet come back for it, and what this user may
+  // remove in a shared folder is no proof of what they left.
+  if (st.st_uid != ::geteuid() || !carries_mark(fd, path)) {
+    if (fd >= 0) ::close(fd);
     return;
   }
   timespec now{};
@@ -208,6 +230,9 @@ TempFile TempFile::create(const TempNames& names, int& err) {
       ::close(fd);
       continue;
     }
+    // Where the file system keeps no such marks, the file goes unmarked: should this process be killed, its
+    // temporary stays (hidden, and harmless) rather than a sweep taking files it cannot tell apart.
+    (void)::fsetxattr(fd, kTemporaryMark, kTemporaryMarkValue.data(), kTemporaryMarkValue.size(), 0);
     t.fd_ = fd;
     t.path_ = path;
     return t;
@@ -228,23 +253,30 @@ TempFile::~TempFile() {
   ::close(fd_);
 }
 
+// The moment before the file leaves its temporary name it is a finished file: the mark goes.
+void TempFile::unmark() { (void)::fremovexattr(fd_, kTemporaryMark); }
+
 bool TempFile::rename_over(const std::string& target) {
+  unmark();
   if (::rename(path_.c_str(), target.c_str()) != 0) return false;
   renamed_ = true;
   return true;
 }
 
 bool TempFile::move_to(const std::string& to, Renames way) {
+  unmark();
   if (!rename_without_replacing(path_, to, way)) return false;
   path_ = to;
   return true;
 }
 
 bool TempFile::exchange_with(const std::string& target) {
+  unmark();
   return ::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0;
 }
 
 bool TempFile::place_at(const std::string& target, Renames way) {
+  unmark();
   if (!rename_without_replacing(path_, target, way)) return false;
   renamed_ = true;
   return true;
@@ -262,14 +294,38 @@ void unlink_if_still(const std::string& path, const struct stat& was) {
   if (::lstat(path.c_str(), &now) == 0 && now.st_dev == was.st_dev && now.st_ino == was.st_ino) ::unlink(path.c_str());
 }
 
+bool refuses_existing_name(Renames way) {
+  switch (way) {
+    case Renames::exchange:
+    case Renames::no_replace:
+      return true;
+    case Renames::link:
+    case Renames::look:
+      return false;
+  }
+  return false;
+}
+
+bool has_hard_links(Renames way) {
+  switch (way) {
+    case Renames::exchange:
+    case Renames::no_replace:
+    case Renames::link:
+      return true;
+    case Renames::look:
+      return false;
+  }
+  return false;
+}
+
 bool rename_without_replacing(const std::string& from, const std::string& to, Renames way) {
-  if (way <= Renames::no_replace) {
+  if (refuses_existing_name(way)) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
     if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
   }
   // A link is never made over an existing name. The old name goes only while it still is the file linked: a
   // version another program put there meanwhile stays under it.
-  if (way <= Renames::link) {
+  if (has_hard_links(way)) {
     if (::link(from.c_str(), to.c_str()) == 0) {
       struct stat linked {};
       if (::lstat(to.c_str(), &linked) == 0) unlink_if_still(from, linked);
@@ -295,9 +351,30 @@ void remove_abandoned_temporaries(const TempNames& names) {
   });
 }
 
-void remove_stale_temporaries_in(const fs::path& folder, fs::file_time_type::duration age) {
+void adopt_if_temporary(const std::string& path) {
+  // Read through a symbolic link, the file shown is the one the links end at, and that one's name tells.
+  int err = 0;
+  const std::string file = save_target(path, err);
+  if (file.empty() || !is_temporary_name(fs::path(file).filename().string())) return;
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  // A read-only file keeps its mark against anyone's removal: a leftover of a save of a read-only part, or one the
+  // user made read-only. Its owner lifts that for the moment it takes, else a sweep would take the file a tab shows.
+  if (::fremovexattr(fd, kTemporaryMark) != 0 && errno == EACCES) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && ::fchmod(fd, (st.st_mode & 07777) | S_IWUSR) == 0) {
+      (void)::fremovexattr(fd, kTemporaryMark);
+      (void)::fchmod(fd, st.st_mode & 07777);
+    }
+  }
+  ::close(fd);
+}
+
+void remove_stale_temporaries_in(const fs::path& folder, const std::string& extension,
+                                 fs::file_time_type::duration age) {
+  const auto of_extension = [&](std::string_view rest) { return is_cut_extension(rest) && rest == extension; };
   for_each_name(folder, [&](const std::string& name) {
-    if (!is_temporary_name(name)) return;
+    if (!has_shape(name, kMark, of_extension)) return;
     remove_when(folder / name, [&](Holder, std::chrono::nanoseconds written) { return written >= age; });
   });
 }

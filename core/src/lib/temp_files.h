@@ -45,13 +45,19 @@ bool is_temporary_name(const std::string& name);
 // when it is no link. Empty, with `err` set to ELOOP, when the links lead round in a loop.
 std::string save_target(const std::string& path, int& err);
 
-// What a file system offers to rename without replacing, most first: swapping two names in one step, a rename
-// that refuses an existing name, hard links. Saves take the most the file system offers; tests start lower to
-// take, on a file system that has them all, the ways of one that has less.
+// The ways a file system may offer to rename without replacing: swapping two names in one step (`exchange`, which
+// also has the other two), a rename that refuses an existing name (`no_replace`, which also has links), hard links
+// (`link`), or none of these (`look`: the name is looked at just before a plain rename). Saves take the most the
+// file system offers; tests take less to take, on a file system that has them all, the ways of one that has less.
 enum class Renames { exchange, no_replace, link, look };
+// Whether a file system that offers `way` refuses an existing name in the rename itself.
+bool refuses_existing_name(Renames way);
+// Whether a file system that offers `way` makes hard links.
+bool has_hard_links(Renames way);
 
 // A temporary file being written. It holds a lock on the file for as long as it is open, so a save
-// that finds one of its target's temporaries unlocked knows that its writer was killed.
+// that finds one of its target's temporaries unlocked knows that its writer was killed; and it carries the
+// temporary mark until it is finished, so that a save knows it for one of this program's.
 class TempFile {
  public:
   // Creates a new, empty temporary file of `names` (mode 0600); on failure `valid()` is false and `err`
@@ -73,6 +79,9 @@ class TempFile {
   bool rename_over(const std::string& target);
   // Gives the file the name `to` (only while no file has it) and keeps holding it: false with errno set.
   bool move_to(const std::string& to, Renames way = Renames::exchange);
+  // Takes the temporary mark off: the file is finished and about to leave its temporary name. The renames below
+  // do so themselves.
+  void unmark();
   // Swaps the names of this file and `target` in one step: the file then stands at `target`, and what stood
   // there at this file's name. False with errno set (EINVAL where the file system cannot swap names, ENOENT
   // when nothing stands at `target`).
@@ -99,11 +108,21 @@ bool rename_without_replacing(const std::string& from, const std::string& to, Re
 // put in its place meanwhile.
 void unlink_if_still(const std::string& path, const struct stat& was);
 
+// The sweeps remove only what this program can prove it made: a file of this user's, of the temporary shape, that still
+// carries the mark its writer gave it while writing (an extended attribute, which a finished file loses before it
+// leaves its temporary name), and that no running save or export holds. A user's own file of that shape carries no mark
+// (a copy, a download, a file another program wrote) and stays, whatever its age.
+
 // Removes the target's temporary files that no running save or export holds.
 void remove_abandoned_temporaries(const TempNames& names);
 
-// Removes the temporary files of every target in `folder` last written longer than `age` ago that no
-// running save or export holds.
-void remove_stale_temporaries_in(const std::filesystem::path& folder, std::filesystem::file_time_type::duration age);
+// Removes the temporary files with the extension `extension` (as TempNames::suffix gives it) of every target in
+// `folder` last written longer than `age` ago that no running save or export holds.
+void remove_stale_temporaries_in(const std::filesystem::path& folder, const std::string& extension,
+                                 std::filesystem::file_time_type::duration age);
+
+// A file of the temporary shape read as a document (a leftover of a killed save, opened to see what it holds) is
+// the user's from then on: it loses the mark, so no sweep takes it while a tab holds it.
+void adopt_if_temporary(const std::string& path);
 
 }  // namespace korvel

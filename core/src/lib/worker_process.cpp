@@ -20,6 +20,7 @@
 #include "dispatcher.h"
 #include "frames.h"
 #include "json.h"
+#include "kernel_call.h"
 #include "kernel_worker.h"
 #include "occt/kernel_error.h"
 #include "occt/kernel_process.h"
@@ -183,9 +184,18 @@ Reply run_fault(const std::string& fault, std::uint64_t id) {
   return Reply::error("no such fault: " + fault);
 }
 
-// Reports each call whose operation ran past the limit and the grace, with the feature it was on; the
-// host then ends this process. Between reports it tells the host the process still runs, so the host
-// can tell a worker that stopped as a whole from one that works.
+// Whether the call's operation, past the limit and the grace, is also past the longer time its call was allowed
+// (CallAllowance), and the grace after it.
+bool past_allowance(std::uint64_t tag, double limit, double grace) {
+  const double allowed = call_allowance(tag);
+  if (!(allowed > limit)) return true;
+  const auto later = overdue_kernel_operations(allowed - limit + grace);
+  return std::find(later.begin(), later.end(), tag) != later.end();
+}
+
+// Reports each call whose operation ran past the limit (or its call's longer allowance) and the grace, with the
+// feature it was on; the host then ends this process. Between reports it tells the host the process still runs, so
+// the host can tell a worker that stopped as a whole from one that works.
 void watch_overruns(Channel& channel, double limit) {
   const double grace = kernel_overrun_grace(limit);
   const auto poll = std::chrono::duration<double>(std::clamp(limit / 10, 0.02, 0.5));
@@ -193,7 +203,10 @@ void watch_overruns(Channel& channel, double limit) {
   for (;;) {
     std::this_thread::sleep_for(poll);
     for (std::uint64_t tag : overdue_kernel_operations(grace))
-      if (reported.insert(tag).second) channel.send(FrameType::overdue, tag, kernel_operation_label(tag), "");
+      if (!reported.contains(tag) && past_allowance(tag, limit, grace)) {
+        reported.insert(tag);
+        channel.send(FrameType::overdue, tag, kernel_operation_label(tag), "");
+      }
     channel.send(FrameType::alive, 0, "", "");
   }
 }
@@ -220,6 +233,10 @@ int run_kernel_worker(int argc, char** argv) {
   // host knows which, and the next worker fails that feature alone.
   listen_to_kernel_operation_labels(
       [](std::uint64_t tag, std::string_view label) { channel->send(FrameType::working, tag, label, ""); });
+  // The page is shown the steps of a long call (an export's rebuilding and writing).
+  listen_to_call_progress([](std::uint64_t tag, std::string_view step, std::string_view detail) {
+    channel->send(FrameType::progress, tag, step, detail);
+  });
   if (options->time_limit > 0) std::thread(watch_overruns, std::ref(*channel), options->time_limit).detach();
 
   // Memory that calls freed goes back to the system once none runs, so the worker's resident size
@@ -271,6 +288,11 @@ int run_kernel_worker(int argc, char** argv) {
       // "oom@<feature id>": the rebuild runs out of memory at that feature.
       if (fault && fault->rfind("oom@", 0) == 0) {
         run_out_of_memory_at_feature(id, fault->substr(4));
+        fault.reset();
+      }
+      // "slow_write@<seconds>": the call runs as usual, and holds its long step (an export's writing) that long.
+      if (fault && fault->rfind("slow_write@", 0) == 0) {
+        slow_step_for_test(id, std::strtod(fault->c_str() + 11, nullptr));
         fault.reset();
       }
       // "hold@<feature id>" and "segv@<feature id>": in the middle of that feature the process waits there

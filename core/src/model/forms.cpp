@@ -3,8 +3,6 @@
 
 #include <array>
 
-#include "model/field_table.h"
-
 namespace korvel {
 
 Err invalid_type(const Value& v, std::string_view expecting) {

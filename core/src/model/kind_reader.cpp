@@ -3,7 +3,6 @@
 
 #include <array>
 
-#include "model/field_table.h"
 #include "model/forms.h"
 #include "model/kind_row.h"
 

@@ -219,6 +219,8 @@ void keep_face_shares_of(std::span<const int> shapes) {
   occt_keep_face_shares_of(static_cast<int>(shapes.size()), shapes.data());
 }
 
+void forget_body_measures() { occt_forget_body_measures(); }
+
 Result<std::size_t> face_shares_kept(const ShapeHandle* of) {
   const int n = occt_face_shares_kept(of == nullptr ? 0 : of->raw());
   if (n < 0) return fail(last_kernel_error());

@@ -108,6 +108,8 @@ Result<std::vector<SolidEstimate>> solid_estimates(const ShapeHandle& shape);
 void forget_face_shares();
 // Forgets the face shares of every face but the shapes' own.
 void keep_face_shares_of(std::span<const int> shapes);
+// Forgets the measures solid_sizes keeps of the solids it measured for the rest of a rebuild.
+void forget_body_measures();
 // How many face shares are kept: of the shape's faces, or in all when `of` is null.
 Result<std::size_t> face_shares_kept(const ShapeHandle* of);
 // Whether every kept face share has the bits its face's integral gives now.

@@ -3,7 +3,7 @@
 
 #include <limits>
 
-#include "kernel/large_buffer.h"
+#include "kernel/base/large_buffer.h"
 #include "kernel/occt_form.h"
 
 namespace korvel {

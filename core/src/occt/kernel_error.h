@@ -6,7 +6,7 @@
 
 #include "common/result.h"
 #include "common/utf8.h"
-#include "kernel/error_text.h"
+#include "kernel/runtime/error_text.h"
 
 namespace korvel {
 

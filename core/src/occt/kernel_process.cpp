@@ -83,6 +83,8 @@ std::string kernel_operation_label(std::uint64_t tag) {
   }
 }
 
+double kernel_time_limit() { return occt_time_limit(); }
+
 std::string kernel_time_limit_text() {
   char buf[96];
   std::snprintf(buf, sizeof buf, "stopped after running past the time limit of %g s", occt_time_limit());

@@ -67,6 +67,8 @@ class KernelOperation {
   bool overran() const;
 };
 
+// The seconds one kernel operation may run (0: no limit).
+double kernel_time_limit();
 // "stopped after running past the time limit of 60 s", with the limit in force.
 std::string kernel_time_limit_text();
 // Marks what the calling thread makes from now on as depending on the clock, as an operation broken

@@ -62,15 +62,18 @@ std::optional<FaceNames> face_names(const ShapeHandle& body) {
   return out;
 }
 
-std::optional<std::vector<std::string>> names_given_twice(const ShapeHandle& body) {
+namespace {
+
+// The lines of a text a kernel query writes into a buffer (`query`(out, capacity) → its length, or -1); none for -1.
+template <class Query>
+std::optional<std::vector<std::string>> text_lines(const Query& query) {
   std::string text(256, '\0');
-  int n = occt_names_given_twice(body.raw(), text.data(), static_cast<int>(text.size()));
-  if (n < 0) return std::nullopt;
-  if (static_cast<std::size_t>(n) >= text.size()) {
+  int n = query(text.data(), static_cast<int>(text.size()));
+  if (n >= 0 && static_cast<std::size_t>(n) >= text.size()) {
     text.assign(static_cast<std::size_t>(n) + 1, '\0');
-    n = occt_names_given_twice(body.raw(), text.data(), static_cast<int>(text.size()));
-    if (n < 0) return std::nullopt;
+    n = query(text.data(), static_cast<int>(text.size()));
   }
+  if (n < 0) return std::nullopt;
   text.resize(static_cast<std::size_t>(n));
   std::vector<std::string> out;
   for (std::size_t at = 0; at < text.size();) {
@@ -81,26 +84,63 @@ std::optional<std::vector<std::string>> names_given_twice(const ShapeHandle& bod
   return out;
 }
 
+}  // namespace
+
+std::optional<std::vector<std::string>> names_given_twice(const ShapeHandle& body) {
+  return text_lines([&](char* out, int capacity) { return occt_names_given_twice(body.raw(), out, capacity); });
+}
+
+Result<std::vector<std::string>> names_of_faces(const ShapeHandle& body) {
+  auto lines = text_lines([&](char* out, int capacity) { return occt_face_names(body.raw(), out, capacity); });
+  if (!lines) return fail(last_kernel_error());
+  return std::move(*lines);
+}
+
 namespace {
 // Element names never hold a NUL; a stored name that does would reach the kernel cut short, as the name of
 // another element.
 bool can_name_an_element(const std::string& name) { return name.find('\0') == std::string::npos; }
 }  // namespace
 
-Result<NameSearch> find_named(const ShapeHandle& body, SnapKind kind, const std::string& name, const Vec3& near) {
+std::optional<ElementHere> element_here(const ShapeHandle& body, SnapKind kind, const Vec3& p) {
+  std::string text(256, '\0');
+  Vec3 at{};
+  const int element = static_cast<int>(kind);
+  int n = occt_element_at(body.raw(), element, p.data(), text.data(), static_cast<int>(text.size()), at.data());
+  if (n < 0) return std::nullopt;
+  if (static_cast<std::size_t>(n) >= text.size()) {
+    text.assign(static_cast<std::size_t>(n) + 1, '\0');
+    n = occt_element_at(body.raw(), element, p.data(), text.data(), static_cast<int>(text.size()), at.data());
+    if (n < 0) return std::nullopt;
+  }
+  text.resize(static_cast<std::size_t>(n));
+  const std::size_t cut = std::min(text.find('\n'), text.size());
+  return ElementHere{text.substr(0, cut), cut < text.size() ? text.substr(cut + 1) : std::string(), at};
+}
+
+Result<std::vector<std::string>> names_near(const ShapeHandle& body, SnapKind kind, const Vec3& p) {
+  auto lines = text_lines([&](char* out, int capacity) {
+    return occt_names_near(body.raw(), static_cast<int>(kind), p.data(), out, capacity);
+  });
+  if (!lines) return fail(last_kernel_error());
+  return std::move(*lines);
+}
+
+Result<NameSearch> find_named(const ShapeHandle& body, SnapKind kind, const std::string& name, const Vec3& near,
+                              NameMatch how) {
   NameSearch out;
   if (!can_name_an_element(name)) return out;
   NamedElement at;
-  const int found = occt_find_named(body.raw(), static_cast<int>(kind), name.c_str(), near.data(), at.point.data(),
-                                    at.dir.data(), &out.count);
+  const int found = occt_find_named(body.raw(), static_cast<int>(kind), name.c_str(), static_cast<int>(how),
+                                    near.data(), at.point.data(), at.dir.data(), &out.count);
   if (found < 0) return fail(last_kernel_error());
   if (found == 1) out.meant = at;
   return out;
 }
 
-Result<bool> named_near(const ShapeHandle& body, SnapKind kind, const std::string& name, const Vec3& p) {
+Result<bool> named_near(const ShapeHandle& body, SnapKind kind, const std::string& name, const Vec3& p, NameMatch how) {
   if (!can_name_an_element(name)) return false;
-  const int r = occt_named_near(body.raw(), static_cast<int>(kind), name.c_str(), p.data());
+  const int r = occt_named_near(body.raw(), static_cast<int>(kind), name.c_str(), static_cast<int>(how), p.data());
   if (r < 0) return fail(last_kernel_error());
   return r == 1;
 }
@@ -145,6 +185,12 @@ NamingOff::~NamingOff() { occt_set_naming_enabled(1); }
 
 NamingBackHalf::NamingBackHalf() { occt_set_naming_back_half(1); }
 NamingBackHalf::~NamingBackHalf() { occt_set_naming_back_half(0); }
+
+NamingTurned::NamingTurned(bool turned) { occt_set_naming_turned(turned ? 1 : 0); }
+NamingTurned::~NamingTurned() { occt_set_naming_turned(0); }
+
+NamingEngraved::NamingEngraved(bool engraved) { occt_set_naming_engraved(engraved ? 1 : 0); }
+NamingEngraved::~NamingEngraved() { occt_set_naming_engraved(0); }
 
 std::optional<Vec3> parallel_face_point(const ShapeHandle& body, const Vec3& p, const Vec3& dir) {
   Vec3 out{};

@@ -38,22 +38,50 @@ const char* ambiguous_pick_text(SnapKind kind);
 // when it has none; nothing when no element lies there. A vertex is named by the faces meeting there.
 std::optional<std::string> element_name_at(const ShapeHandle& body, SnapKind kind, const Vec3& p);
 
+// What lies under a point: the edge, face or vertex within 0.5 mm that the dress-ups resolve it to (a seam passed
+// over where another edge lies as near), with its name ("" where it has none, or where another element would carry
+// it too and nothing tells the two apart), the name it had before it was told apart or withheld (`base`; its name
+// for most elements), and a point on it that the body resolves to it alone (the point itself where it does).
+struct ElementHere {
+  std::string name;
+  std::string base;
+  Vec3 p{};
+};
+// Nothing when no element of that kind lies within 0.5 mm.
+std::optional<ElementHere> element_here(const ShapeHandle& body, SnapKind kind, const Vec3& p);
+
+// The names of every element of that kind a pick can mean within 0.5 mm of p ("" for one without a name).
+Result<std::vector<std::string>> names_near(const ShapeHandle& body, SnapKind kind, const Vec3& p);
+
 // A point on an edge, face or vertex that the body resolves to it, and its direction (line direction, circle axis
 // or tangent; outward normal; zeros for a vertex, found at its point).
 struct NamedElement {
   Vec3 point{};
   Vec3 dir{};
 };
-// What a stored name finds on a body: how many edges, faces or vertices carry it, and where to pick the one it means
-// (the only one, or of the pieces of a split element the one within 0.5 mm of `near`), near `near` where it can be.
+// Which elements a stored name finds.
+enum class NameMatch {
+  // The elements carrying it.
+  exact,
+  // The elements it was the name of before they were told apart or withheld: an older build gave it to all of them
+  // (the pieces of a face a cut split, two edges between the same faces).
+  pieces,
+  // The elements whose name is the stored one in every part but those an older build wrote by their place in a
+  // list where this one names them by what they are (a pipe's wall by its place along the path).
+  older_form,
+};
+// What a stored name finds on a body: how many edges, faces or vertices it finds, and where to pick the one it means
+// (the only one, or of several the one within 0.5 mm of `near`), near `near` where it can be.
 struct NameSearch {
   int count = 0;
   std::optional<NamedElement> meant;
 };
-Result<NameSearch> find_named(const ShapeHandle& body, SnapKind kind, const std::string& name, const Vec3& near);
+Result<NameSearch> find_named(const ShapeHandle& body, SnapKind kind, const std::string& name, const Vec3& near,
+                              NameMatch how = NameMatch::exact);
 
-// Whether an edge, face or vertex carrying the name lies within 0.5 mm of p.
-Result<bool> named_near(const ShapeHandle& body, SnapKind kind, const std::string& name, const Vec3& p);
+// Whether an edge, face or vertex the name finds lies within 0.5 mm of p.
+Result<bool> named_near(const ShapeHandle& body, SnapKind kind, const std::string& name, const Vec3& p,
+                        NameMatch how = NameMatch::exact);
 
 // Where the faces carrying the name lie, when an earlier feature cut one in pieces that all lie on one surface:
 // a point on the piece nearest `near` and its outward normal; none when the name is on fewer than two faces or
@@ -72,6 +100,9 @@ std::optional<FaceNames> face_names(const ShapeHandle& body);
 // The names two of the body's edges or two of its vertices carry although no split face explains it (see
 // occt_names_given_twice); none for an unknown handle.
 std::optional<std::vector<std::string>> names_given_twice(const ShapeHandle& body);
+
+// The names the body's faces carry, each once.
+Result<std::vector<std::string>> names_of_faces(const ShapeHandle& body);
 
 // While it lives, the faces the calling thread's kernel entries make are named after `name` in place of the
 // running feature (a piece of the sheet, rebuilt by whichever feature comes last).
@@ -138,6 +169,27 @@ class NamingBackHalf {
   ~NamingBackHalf();
   NamingBackHalf(const NamingBackHalf&) = delete;
   NamingBackHalf& operator=(const NamingBackHalf&) = delete;
+};
+
+// While it lives, the calling thread builds a feature turned round, when `turned` is set (a loft whose sections are
+// listed the other way than their sketches' ids run): its caps and sides are named as the same solid built the other
+// way round.
+class NamingTurned {
+ public:
+  explicit NamingTurned(bool turned);
+  ~NamingTurned();
+  NamingTurned(const NamingTurned&) = delete;
+  NamingTurned& operator=(const NamingTurned&) = delete;
+};
+
+// While it lives, the calling thread sweeps an engraving, when `engraved` is set: the pocket's floor is named as a
+// floor, never as a raised emboss's top.
+class NamingEngraved {
+ public:
+  explicit NamingEngraved(bool engraved);
+  ~NamingEngraved();
+  NamingEngraved(const NamingEngraved&) = delete;
+  NamingEngraved& operator=(const NamingEngraved&) = delete;
 };
 
 // The point nearest p on a planar face whose outward normal runs along dir; none when no face does.

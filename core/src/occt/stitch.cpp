@@ -3,8 +3,8 @@
 
 #include <limits>
 
-#include "kernel/mesh_input.h"
 #include "kernel/occt_stitch.h"
+#include "kernel/stitch/mesh_input.h"
 
 namespace korvel {
 

@@ -4,7 +4,7 @@
 #include <numbers>
 
 #include "geom/placement.h"
-#include "kernel/tolerances.h"
+#include "kernel/base/tolerances.h"
 #include "occt/bindings.h"
 #include "rebuild/arms.h"
 #include "rebuild/selection.h"

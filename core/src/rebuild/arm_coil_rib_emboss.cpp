@@ -67,6 +67,8 @@ Result<void> emboss_arm(const std::string& id, const Emboss& f, RebuildState& st
   auto faces = check_closed_profiles(it->second, f.regions);
   if (!faces) return std::move(faces).take_error();
   const NamingRegionsApart apart(faces->size() > 1);
+  // An engraving's floor is no raised emboss's top: switched from one to the other, a pick on it does not follow.
+  const NamingEngraved engraved(f.engrave);
   auto prisms = shapes_from_profiles(
       std::move(*faces), [&](const ShapeHandle& face) { return emboss_prism(face, m, f.depth, f.engrave); });
   if (!prisms) return std::move(prisms).take_error();

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "kernel/names.h"
+#include "kernel/naming/names.h"
 #include "occt/refs.h"
 #include "rebuild/arms.h"
 #include "rebuild/derive.h"

@@ -23,11 +23,11 @@ namespace {
 // at every rebuild, so results and body keys do not depend on the order of the picks.
 using PickGroups = std::map<Index, std::vector<Vec3>>;
 
-// A pick kept without a name (written before picks kept their names) that lies on no element is pulled along
-// its direction onto the nearest element within the search distance, as such picks always were, when that one is
-// clearly the nearest (else the pick fails as ambiguous); the kernel then takes the element within 0.5 mm of it or
-// refuses the pick. A pick with a name is never moved onto an element
-// of another name: where nothing carries its name, its point alone decides.
+// Each pick lies on the body resolve_pick finds it on (the one its key names, or another where that one no longer
+// answers it). A pick kept without a name (written before picks kept their names) that lies on no element is pulled
+// along its direction onto the nearest element within the search distance, as such picks always were, when that one
+// is clearly the nearest (else the pick fails as ambiguous); the kernel then takes the element within 0.5 mm of it or
+// refuses the pick. A pick with a name is never moved onto an element of another name.
 Result<PickGroups> resolve_picks_by_body(const std::vector<SubRef>& picks, RebuildState& state, SnapKind kind) {
   if (picks.empty()) return fail("nothing selected");
   const std::vector<ShapeHandle>& bodies = state.bodies;
@@ -35,21 +35,19 @@ Result<PickGroups> resolve_picks_by_body(const std::vector<SubRef>& picks, Rebui
   PickGroups groups;
   for (size_t i = 0; i < picks.size(); ++i) {
     const SubRef& pick = picks[i];
-    auto where = picked_body(pick, bodies, state.keys);
-    if (!where) return std::move(where).take_error();
-    const ShapeHandle& body = bodies[static_cast<size_t>(where->index)];
     const StoredPick stored = stored_pick(pick);
-    auto at = resolve_pick(body, kind, stored);
-    if (!at) return std::move(at).take_error();
-    Vec3 p = at->p;
-    if (stored.name.empty() && !at->by_name) {
+    auto to = resolve_pick(bodies, state.keys, kind, stored);
+    if (!to) return std::move(to).take_error();
+    const ShapeHandle& body = bodies[static_cast<size_t>(to->where.index)];
+    Vec3 p = to->at.p;
+    if (stored.name.empty() && !to->at.placed) {
       if (!distance) distance = reference_search_distance(bodies);
       auto snapped = snap_axis_point(body, kind, p, stored.d, *distance);
       if (!snapped) return std::move(snapped).take_error();
       p = snapped->value_or(p);
     }
-    groups[where->index].push_back(p);
-    note_pick(state.picks, i, pick, *at, p, body, *where, kind);
+    groups[to->where.index].push_back(p);
+    note_pick(state.picks, i, pick, to->at, p, body, to->where, kind);
   }
   return groups;
 }
@@ -84,10 +82,12 @@ Result<void> thicken_body(const Thicken& f, RebuildState& state) {
 }
 
 // Each picked face of a solid grows its own new body; a surface body is thickened whole, once, whichever of
-// its faces was picked.
+// its faces was picked. The grown bodies join the part only when every pick is resolved: each lies on its face, and
+// a later pick would find it under its point beside the body it meant.
 Result<void> thicken_faces(const Thicken& f, RebuildState& state) {
   if (f.faces.empty()) return fail("select faces to thicken");
   std::set<Index> done;
+  std::vector<ShapeHandle> grown_bodies;
   for (size_t i = 0; i < f.faces.size(); ++i) {
     const SubRef& pick = f.faces[i];
     auto where = picked_body(pick, state.bodies, state.keys);
@@ -95,17 +95,19 @@ Result<void> thicken_faces(const Thicken& f, RebuildState& state) {
     const ShapeHandle& body = state.bodies[static_cast<size_t>(where->index)];
     Result<ShapeHandle> grown = ShapeHandle();
     if (const auto solids = count_solids(body); !solids || *solids != 0) {
-      auto at = resolve_pick(body, SnapKind::Face, stored_pick(pick));
-      if (!at) return std::move(at).take_error();
-      note_pick(state.picks, i, pick, *at, body, *where, SnapKind::Face);
-      grown = sound_body(thicken_face(body, at->p, f.distance), kThickenFaults);
+      auto to = resolve_pick(state.bodies, state.keys, SnapKind::Face, stored_pick(pick));
+      if (!to) return std::move(to).take_error();
+      const ShapeHandle& on = state.bodies[static_cast<size_t>(to->where.index)];
+      note_pick(state.picks, i, pick, to->at, on, to->where, SnapKind::Face);
+      grown = sound_body(thicken_face(on, to->at.p, f.distance), kThickenFaults);
     } else {
       if (!done.insert(where->index).second) continue;
       grown = sound_body(thicken_surface(body, f.distance), kThickenFaults);
     }
     if (!grown) return std::move(grown).take_error();
-    state.bodies.push_back(std::move(*grown));
+    grown_bodies.push_back(std::move(*grown));
   }
+  for (ShapeHandle& grown : grown_bodies) state.bodies.push_back(std::move(grown));
   return {};
 }
 

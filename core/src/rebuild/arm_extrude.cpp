@@ -1,8 +1,9 @@
 // The extrude arm: one prism per profile (one-sided, symmetric, two-sided, through, tapered), fused and applied.
 #include <cmath>
+#include <utility>
 
 #include "common/json/literals.h"
-#include "kernel/tolerances.h"
+#include "kernel/base/tolerances.h"
 #include "occt/refs.h"
 #include "rebuild/apply.h"
 #include "rebuild/arms.h"
@@ -45,12 +46,18 @@ struct Extent {
   double d1 = 0, d2 = 0, taper = 0;
 };
 
+// A feature that reaches both ways is turned round by `reverse` without changing its shape (a symmetric one; a
+// two-sided one whose distances swap too). It is always built along the sketch's normal, so that what its caps and
+// halves are called stays with where they lie: its end on the normal's side, its back half against it.
 Extent extent_of(const Extrude& f, const SketchEntry& sketch, const RebuildState& state) {
   Extent e;
-  e.n = f.reverse ? scaled(sketch.plane.normal, -1) : sketch.plane.normal;
+  const bool both_ways = f.direction == "symmetric" || f.direction == "two";
+  const bool turned = f.reverse && !both_ways;
+  e.n = turned ? scaled(sketch.plane.normal, -1) : sketch.plane.normal;
   const double through = f.through ? through_length(state.bodies) : 0;
   e.d1 = f.through ? through : f.distance;
   e.d2 = f.through ? through : f.distance2;
+  if (f.reverse && f.direction == "two") std::swap(e.d1, e.d2);
   e.taper = f.through ? 0 : f.taper;
   return e;
 }

@@ -4,7 +4,7 @@
 #include <numbers>
 #include <utility>
 
-#include "kernel/names.h"
+#include "kernel/naming/names.h"
 #include "occt/bindings.h"
 #include "occt/refs.h"
 #include "occt/thread.h"
@@ -151,8 +151,8 @@ Result<Centres> hole_centres(const Hole& f, RebuildState& state) {
     const double distance = reference_search_distance(state.bodies);
     if (f.body >= state.bodies.size()) return fail("hole target body missing");
     static const std::vector<std::string> kNoNames;
-    auto points = snap_hole_positions(f.positions, f.positionNames ? *f.positionNames : kNoNames,
-                                      state.bodies[static_cast<size_t>(f.body)], out.n, distance);
+    auto points = snap_hole_positions(f.positions, f.positionNames ? *f.positionNames : kNoNames, state.bodies, f.body,
+                                      out.n, distance);
     if (!points) return std::move(points).take_error();
     for (size_t i = 0; i < points->size(); ++i) {
       const PickPlace& at = (*points)[i];

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "kernel/names.h"
+#include "kernel/naming/names.h"
 #include "model/limits.h"
 #include "occt/refs.h"
 #include "rebuild/arms.h"
@@ -24,6 +24,14 @@ Err too_many_instances() {
 Index at_least_one(Index count) { return std::max<Index>(count, 1); }
 
 Transform3x4 translation(const Vec3& t) { return {1, 0, 0, t[0], 0, 1, 0, t[1], 0, 0, 1, t[2]}; }
+
+// Whether an axis points the other way than the one a copy's angle is read about: the first of its x, y and z
+// that is not nought is negative.
+bool turned_axis(const Vec3& axis) {
+  for (const double v : axis)
+    if (std::abs(v) > 1e-12) return v < 0;
+  return false;
+}
 
 }  // namespace
 
@@ -93,10 +101,13 @@ Result<void> pattern_circ_arm(const PatternCirc& f, RebuildState& state) {
   const double step = f.angle / static_cast<double>(full_turn ? n : std::max<Index>(n - 1, 1));
   const auto placements = circular_pattern_transforms(1, static_cast<int>(n), f.origin, f.axis, step);
   // A copy is named by the angle it is turned through, never by its place: a pick on the copy at 180° stays on
-  // it when the count changes, or finds nothing there and says so.
+  // it when the count changes, or finds nothing there and says so. The angle is read about the axis turned, where
+  // need be, so that the first of its x, y and z that is not nought is positive: an axis turned round with its angle
+  // gives its copies the names they had.
+  const double sense = turned_axis(f.axis) ? -1 : 1;
   std::vector<std::string> labels;
   labels.reserve(placements.size());
-  for (Index k = 1; k < n; ++k) labels.push_back(name_of::angle_label(static_cast<double>(k) * step));
+  for (Index k = 1; k < n; ++k) labels.push_back(name_of::angle_label(sense * static_cast<double>(k) * step));
   return pattern_body(state.bodies, state.tools, f.body, f.features, placements, labels);
 }
 

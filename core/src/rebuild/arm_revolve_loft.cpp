@@ -1,5 +1,6 @@
 // The revolve and loft arms.
 #include <numbers>
+#include <tuple>
 
 #include "occt/refs.h"
 #include "rebuild/apply.h"
@@ -35,8 +36,21 @@ Result<void> revolve_arm(const std::string& id, const Revolve& f, RebuildState& 
   return resolve_target_body(state, id, std::move(*tool), f.operation, f.body);
 }
 
+namespace {
+
+// Whether a loft's sections are listed the other way round than their sketches' ids run (then curves, then region): a
+// loft through the same sections listed the other way is the same solid, and is named as that one, its start at the
+// section that comes first.
+bool listed_turned(const std::vector<Section>& sections) {
+  const auto key = [](const Section& s) { return std::tie(s.sketch, s.curves, s.region); };
+  return key(sections.back()) < key(sections.front());
+}
+
+}  // namespace
+
 Result<void> loft_arm(const std::string& id, const Loft& f, RebuildState& state) {
   if (f.sections.size() < 2) return fail("loft needs at least two profiles");
+  const NamingTurned turned(listed_turned(f.sections));
   std::vector<ShapeHandle> sections;
   for (const Section& section : f.sections) {
     const auto it = state.sketches.find(section.sketch);

@@ -176,13 +176,12 @@ Result<void> sm_face_arm(const SmFace& f, RebuildState& state) {
 // on; a pick that names no body here goes by its point alone, to the nearest edge of the sheet's faces.
 Result<Vec3> flange_edge_point(const SmFlange& f, RebuildState& state) {
   const SubRef& pick = f.edge;
-  const auto where = picked_body(pick, state.bodies, state.keys);
-  if (!where) return pick.p;
-  const ShapeHandle& body = state.bodies[static_cast<size_t>(where->index)];
-  auto at = resolve_pick(body, SnapKind::Edge, stored_pick(pick));
-  if (!at) return std::move(at).take_error();
-  note_pick(state.picks, 0, pick, *at, body, *where, SnapKind::Edge);
-  return at->p;
+  if (!picked_body(pick, state.bodies, state.keys)) return pick.p;
+  auto to = resolve_pick(state.bodies, state.keys, SnapKind::Edge, stored_pick(pick));
+  if (!to) return std::move(to).take_error();
+  note_pick(state.picks, 0, pick, to->at, state.bodies[static_cast<size_t>(to->where.index)], to->where,
+            SnapKind::Edge);
+  return to->at.p;
 }
 
 Result<void> sm_flange_arm(const SmFlange& f, RebuildState& state) {

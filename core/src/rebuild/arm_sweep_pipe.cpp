@@ -44,7 +44,8 @@ Result<void> sweep_arm(const std::string& id, const Sweep& f, RebuildState& stat
 
 Result<void> pipe_arm(const std::string& id, const Pipe& f, RebuildState& state) {
   if (!(f.diameter > 0)) return fail("pipe diameter must be positive");
-  auto path = resolve_sweep_path(state, f.path);
+  // A pipe is the same tube whichever way its path runs: its start and end are read from the path's curves.
+  auto path = resolve_sweep_path(state, f.path, PathSense::by_ids);
   if (!path) return std::move(path).take_error();
   const double radius = f.diameter / 2;
   const double inner = f.thickness > 0 ? radius - f.thickness : 0;

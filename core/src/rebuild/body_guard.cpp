@@ -1,9 +1,8 @@
 // The check on a body an arm is about to report.
 #include "rebuild/body_guard.h"
 
-#include "kernel/tolerances.h"
+#include "kernel/base/tolerances.h"
 #include "occt/bindings.h"
-#include "rebuild/rebuild_cache.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -154,16 +153,6 @@ Result<void> check_left_bodies(const BodiesBefore& before, const std::vector<Sha
     }
   }
   return {};
-}
-
-namespace {
-// Rebuilds nest (a derived part rebuilds inside its feature): the outermost one keeps the faces.
-thread_local int rebuilds_keeping_faces = 0;
-}  // namespace
-
-FaceSharesKept::FaceSharesKept() { ++rebuilds_keeping_faces; }
-FaceSharesKept::~FaceSharesKept() {
-  if (--rebuilds_keeping_faces == 0) keep_face_shares_of_cached_states();
 }
 
 std::string failure_word(std::string_view kind_tag) {

@@ -82,16 +82,6 @@ BodiesBefore bodies_before(const std::vector<ShapeHandle>& bodies);
 Result<void> check_left_bodies(const BodiesBefore& before, const std::vector<ShapeHandle>& bodies,
                                std::string_view what, bool may_empty);
 
-// For the length of a rebuild, the checks above integrate each face of the bodies once, however many features
-// leave it in place. At the end only the faces of bodies the rebuild caches keep stay, so an edit that starts
-// from a kept state does not integrate them again; the rest are let go.
-struct FaceSharesKept {
-  FaceSharesKept();
-  ~FaceSharesKept();
-  FaceSharesKept(const FaceSharesKept&) = delete;
-  FaceSharesKept& operator=(const FaceSharesKept&) = delete;
-};
-
 // The word a feature kind's failure texts start with ("pattern" for the three patterns, ...).
 std::string failure_word(std::string_view kind_tag);
 

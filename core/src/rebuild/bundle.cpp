@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "kernel/large_buffer.h"
+#include "kernel/base/large_buffer.h"
 
 namespace korvel {
 

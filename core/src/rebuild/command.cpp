@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kernel/tolerances.h"
+#include "kernel/base/tolerances.h"
 #include "occt/bindings.h"
 #include "rebuild/apply.h"
 #include "rebuild/bundle.h"

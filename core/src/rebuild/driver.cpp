@@ -20,6 +20,7 @@
 #include "rebuild/body_keys.h"
 #include "rebuild/derive.h"
 #include "rebuild/driver.h"
+#include "rebuild/kernel_caches.h"
 #include "rebuild/rebuild.h"
 #include "rebuild/refs.h"
 #include "rebuild/state_copy.h"
@@ -280,7 +281,7 @@ RebuildOutput rebuild_document(const Document& doc, unsigned depth, DeriveSessio
   RebuildOutput out;
   std::vector<std::string> keys;
   out.features.reserve(doc.features.size());
-  const FaceSharesKept shares;
+  const KernelCachesForRebuild caches;
   for (const Feature& feature : doc.features) run_feature_with_status(feature, state, keys, out.features, overran);
   finish_output(state, keys, session, out);
   return out;
@@ -294,7 +295,7 @@ DerivedBuild rebuild_derived(const Document& doc, unsigned depth, DeriveSession&
   // A derived part is wanted for its bodies alone: no statuses or re-found references. Its keys are kept all the
   // same, for its picks name their bodies by them.
   std::vector<std::string> keys;
-  const FaceSharesKept shares;
+  const KernelCachesForRebuild caches;
   for (const Feature& feature : doc.features) {
     state.feature = feature.id;
     state.keys = &keys;

@@ -6,7 +6,7 @@
 #include <numeric>
 
 #include "geom/placement.h"
-#include "kernel/names.h"
+#include "kernel/naming/names.h"
 #include "occt/refs.h"
 #include "rebuild/apply.h"
 

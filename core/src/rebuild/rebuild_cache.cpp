@@ -9,11 +9,10 @@
 #include <unordered_map>
 
 #include "occt/bindings.h"
-#include "occt/dressup.h"
 #include "occt/kernel_process.h"
-#include "rebuild/body_guard.h"
 #include "rebuild/derive.h"
 #include "rebuild/driver.h"
+#include "rebuild/kernel_caches.h"
 #include "rebuild/source_file.h"
 #include "rebuild/state_copy.h"
 
@@ -101,59 +100,25 @@ struct RebuildCache::Root {
   Node node;
 };
 
-namespace {
-
-// The caches alive now, whose states' bodies keep their faces' shares.
-struct LiveCaches {
-  std::mutex lock;
-  std::vector<const RebuildCache*> caches;
-};
-
-// Never destroyed: a cache made static elsewhere may go after it at exit.
-LiveCaches& live_caches() {
-  static LiveCaches* const live = new LiveCaches;
-  return *live;
-}
-
-}  // namespace
-
 RebuildCache::RebuildCache(double limit_bytes, std::size_t rebuilds)
     : limit_(std::max(0.0, limit_bytes)), rebuilds_(std::max<std::size_t>(rebuilds, 1)) {
-  LiveCaches& live = live_caches();
-  const std::lock_guard hold(live.lock);
-  live.caches.push_back(this);
+  enter_cached_bodies(this);
 }
 
 RebuildCache::~RebuildCache() {
-  {
-    LiveCaches& live = live_caches();
-    const std::lock_guard hold(live.lock);
-    std::erase(live.caches, this);
-  }
+  leave_cached_bodies(this);
   {
     std::lock_guard lock(mutex_);
     kept_.clear();
     roots_.clear();
   }
-  keep_face_shares_of_cached_states();
+  prune_kernel_caches_to_cached_states();
 }
 
 void RebuildCache::held_bodies(std::vector<int>& out) const {
   std::lock_guard lock(mutex_);
   for (const Node* n : kept_)
     for (const ShapeHandle& b : n->snap->bodies) out.push_back(b.raw());
-}
-
-void keep_face_shares_of_cached_states() {
-  std::vector<int> bodies;
-  {
-    LiveCaches& live = live_caches();
-    const std::lock_guard hold(live.lock);
-    for (const RebuildCache* cache : live.caches) cache->held_bodies(bodies);
-  }
-  // A state let go meanwhile leaves a handle the kernel no longer has, passed over there; ids are never reused.
-  keep_face_shares_of(bodies);
-  keep_blends_on(bodies);
 }
 
 RebuildCacheStats RebuildCache::stats() const {
@@ -174,7 +139,7 @@ void RebuildCache::clear() {
     roots_.clear();
     bytes_ = 0;
   }
-  keep_face_shares_of_cached_states();
+  prune_kernel_caches_to_cached_states();
 }
 
 void RebuildCache::set_limit(double limit_bytes) {
@@ -183,7 +148,7 @@ void RebuildCache::set_limit(double limit_bytes) {
     limit_ = std::max(0.0, limit_bytes);
     trim();
   }
-  keep_face_shares_of_cached_states();
+  prune_kernel_caches_to_cached_states();
 }
 
 RebuildCache::Node* RebuildCache::walk(const Document& doc, std::uint64_t meshes_hash, std::size_t count, bool create) {
@@ -447,7 +412,7 @@ RebuildOutput rebuild_document_cached(const Document& doc, RebuildCache& cache, 
   // A feature failed for what befell earlier kernel processes would be kept as if it failed by itself, and every
   // later rebuild would take its failure from here: nothing from it on is kept, so the next rebuild runs it again.
   bool keeping = true;
-  const FaceSharesKept shares;
+  const KernelCachesForRebuild caches;
   for (std::size_t i = done; i < doc.features.size(); ++i) {
     run_feature_with_status(doc.features[i], state, keys, out.features, overran);
     if (fails_for_ended_processes(doc.features[i], overran)) keeping = false;

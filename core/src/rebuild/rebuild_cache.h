@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/document.h"
+#include "rebuild/kernel_caches.h"
 #include "rebuild/rebuild.h"
 #include "rebuild/state.h"
 
@@ -52,7 +53,7 @@ struct RebuildCacheStats {
 // Bounded by an estimate of the memory its shapes hold, and by recency: a state that none of the last
 // `rebuilds` rebuilds used or made goes first. Safe to use from several rebuilds at once; a kept state is
 // never changed, and a rebuild goes on with handles of its own.
-class RebuildCache {
+class RebuildCache final : public CachedBodies {
  public:
   explicit RebuildCache(double limit_bytes, std::size_t rebuilds = 8);
   ~RebuildCache();
@@ -89,8 +90,9 @@ class RebuildCache {
     std::unordered_map<int, double> memory_;  // estimates by handle id; ids are never reused
   };
   Run begin(const Document& doc);
-  // Appends the handles of the bodies its states hold.
-  void held_bodies(std::vector<int>& out) const;
+  // Appends the handles of the bodies its states hold; the kernel's caches keep what it works out for them
+  // (kernel_caches.h).
+  void held_bodies(std::vector<int>& out) const override;
 
  private:
   struct Node;
@@ -110,11 +112,6 @@ class RebuildCache {
   std::uint64_t tick_ = 0;
   std::size_t hits_ = 0, features_reused_ = 0;
 };
-
-// Forgets the face shares the body checks keep (see FaceSharesKept) of every face but those of the bodies the
-// states of the caches alive now hold, and the fillets and chamfers the kernel keeps for being asked again of
-// every body but those: their memory follows what the caches keep, and nothing stays once they are empty.
-void keep_face_shares_of_cached_states();
 
 // Rebuilds a command's document (depth 0) through the cache.
 RebuildOutput rebuild_document_cached(const Document& doc, RebuildCache& cache, OverranFeatures overran = {});

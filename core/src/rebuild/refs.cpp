@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <variant>
 
 #include "geom/plane.h"
-#include "kernel/names.h"
+#include "kernel/naming/name_reading.h"
+#include "kernel/naming/names.h"
+#include "occt/bindings.h"
 #include "occt/refs.h"
 
 namespace korvel {
@@ -81,7 +84,7 @@ bool runs_along(const Vec3& along, const Vec3& picked) {
 // text. And never when its name is not the stored one in every part the stored one can vouch for
 // (whole_name_matches): an element of another curve, side, role, copy or region under the point is another one.
 Result<void> confirms(const ShapeHandle& body, SnapKind kind, const StoredPick& pick, const std::string& here,
-                      name_of::Confirm how) {
+                      name_of::Confirm how, const std::set<std::string>* gone = nullptr) {
   if (kind == SnapKind::Edge) {
     const auto found = snap_reference(body, kind, pick.p);
     if (!found) return fail(changed_text(kind));
@@ -106,7 +109,7 @@ Result<void> confirms(const ShapeHandle& body, SnapKind kind, const StoredPick& 
     }
     if (!geometry) return geometry;
   }
-  if (!name_of::whole_name_matches(pick.name, here, how)) return fail(changed_text(kind));
+  if (!name_of::whole_name_matches(pick.name, here, how, gone)) return fail(changed_text(kind));
   return {};
 }
 
@@ -115,68 +118,7 @@ Vec3 along_stored(const Vec3& found, const Vec3& stored) {
   return dot(found, stored) < 0 ? Vec3{-found[0], -found[1], -found[2]} : found;
 }
 
-// The element the pick's name means, when the point does not lie on an element carrying it: the only one, or
-// the piece of a split one under the point. `none` when no element carries the name, so the caller's own rule
-// applies; `pieces` tells how many carry it.
-Result<std::optional<PickPlace>> found_by_name(const ShapeHandle& body, SnapKind kind, const StoredPick& pick,
-                                               int& pieces) {
-  auto found = find_named(body, kind, pick.name, pick.p);
-  if (!found) return std::move(found).take_error();
-  pieces = found->count;
-  if (found->count == 0) return std::optional<PickPlace>();
-  if (!found->meant) return fail(found->count > 1 ? split_text(kind) : unreachable_text(kind));
-  return std::optional(PickPlace{found->meant->point, along_stored(found->meant->dir, pick.d), true, pick.name});
-}
-
-// Where a stored name leads a pick whose point lies on no element carrying it (`here`: the name of the element
-// under the point, if any). A place in a list tells nothing about where the element went, as an edit may have
-// given it to another one: such a name confirms the element under the point, whatever its place now, when that
-// element's whole name is the stored one's but for the places, and never leads the pick away. An identity leads
-// it to the element carrying it, unless the point lies on another member of the same family (another piece of its
-// curve, another copy, another wall of its hole), where which of the two the user meant cannot be known. An
-// identity nothing carries any more (a name an older version made, an element gone) confirms the element under
-// the point as an ordinal does, its whole name and nothing less; with nothing under the point, `none`, and the
-// caller's own rule applies.
-Result<std::optional<PickPlace>> follow_name(const ShapeHandle& body, SnapKind kind, const StoredPick& pick,
-                                             const std::optional<std::string>& here, int& pieces) {
-  const name_of::NameReading stored = name_of::read_name(pick.name);
-  const auto confirmed = [&](name_of::Confirm how) -> Result<std::optional<PickPlace>> {
-    if (auto ok = confirms(body, kind, pick, *here, how); !ok) return std::move(ok).take_error();
-    return std::optional(PickPlace{pick.p, pick.d, !here->empty(), *here});
-  };
-  if (stored.kind == name_of::NameKind::ordinal) {
-    if (!here) return fail(changed_text(kind));
-    return confirmed(name_of::Confirm::places);
-  }
-  auto named = found_by_name(body, kind, pick, pieces);
-  if (!named) return named;
-  if (*named && here && !here->empty() && name_of::read_name(*here).family == stored.family)
-    return fail(changed_text(kind));
-  if (!*named && pieces == 0 && here) return confirmed(name_of::Confirm::reshaped);
-  return named;
-}
-
-}  // namespace
-
-StoredPick stored_pick(const SubRef& pick) {
-  return {pick.p, pick.d.value_or(Vec3{0, 0, 0}), pick.name.value_or(std::string())};
-}
-
-namespace {
-
-// The name of the element a resolved place lies on: the one the resolver found, else whatever lies under it.
-std::optional<std::string> resolved_name(const PickPlace& at, const Vec3& p, const ShapeHandle& body, SnapKind kind) {
-  if (at.by_name && p == at.p) return at.name;
-  return element_name_at(body, kind, p);
-}
-
-}  // namespace
-
-PickedBody body_at(Index index, const std::vector<std::string>* keys) {
-  return {index, keys != nullptr && index < keys->size() ? (*keys)[static_cast<std::size_t>(index)] : std::string()};
-}
-
-namespace {
+constexpr const char* kBodyMissing = "referenced body missing";
 
 // Where the body of that key stands; none when no body has it.
 std::optional<Index> place_of_key(const std::string& key, const std::vector<std::string>* keys) {
@@ -186,9 +128,192 @@ std::optional<Index> place_of_key(const std::string& key, const std::vector<std:
   return static_cast<Index>(at - keys->begin());
 }
 
-constexpr const char* kBodyMissing = "referenced body missing";
+// The part's bodies as a pick sees them.
+struct Part {
+  const std::vector<ShapeHandle>& bodies;
+  const std::vector<std::string>* keys;
+  PickScope scope;
+  const ShapeHandle& at(Index i) const { return bodies[static_cast<std::size_t>(i)]; }
+};
+
+PickTarget landed(const PickedBody& where, PickPlace at) { return {where, std::move(at)}; }
+
+// A pick taken at the element under its point.
+PickPlace at_element(const StoredPick& pick, const ElementHere& here) {
+  return {here.p, pick.d, !here.name.empty(), here.name, false, true};
+}
+
+// The element a name found, picked at its place; `followed` when the name led the pick away from its point.
+PickPlace at_named(const StoredPick& pick, const NamedElement& meant, bool followed) {
+  return {meant.point, along_stored(meant.dir, pick.d), true, pick.name, followed, true};
+}
+
+// A pick left at its point, with nothing under it: the kernel takes whatever lies within reach or refuses it.
+PickPlace as_stored(const StoredPick& pick) { return {pick.p, pick.d, false, "", false, false}; }
+
+// Whether a body of the part other than `except` has an element of that kind under p. The boxes go first: most
+// bodies lie nowhere near.
+Result<bool> under_point_elsewhere(const Part& part, std::optional<Index> except, SnapKind kind, const Vec3& p) {
+  if (part.scope == PickScope::own_body) return false;
+  constexpr double kNear = 0.5;
+  for (Index i = 0; i < part.bodies.size(); ++i) {
+    if (except && i == *except) continue;
+    const auto box = bounding_box(part.at(i));
+    if (box && (p[0] < (*box)[0] - kNear || p[1] < (*box)[1] - kNear || p[2] < (*box)[2] - kNear ||
+                p[0] > (*box)[3] + kNear || p[1] > (*box)[4] + kNear || p[2] > (*box)[5] + kNear))
+      continue;
+    if (element_here(part.at(i), kind, p)) return true;
+  }
+  return false;
+}
+
+// What the stored name finds on its body: the element carrying it, taken where it agrees with the point. Nothing
+// when the body does not carry it.
+Result<std::optional<PickPlace>> named_on_its_body(const Part& part, Index body, SnapKind kind, const StoredPick& pick,
+                                                   const std::optional<ElementHere>& here) {
+  auto named = find_named(part.at(body), kind, pick.name, pick.p);
+  if (!named) return std::move(named).take_error();
+  if (named->count == 0) return std::optional<PickPlace>();
+  // A name two elements carry (no build gives one so): the one under the point, else which is meant cannot be known.
+  if (named->count > 1) {
+    if (!named->meant) return fail(split_text(kind));
+    return std::optional(at_named(pick, *named->meant, false));
+  }
+  if (!named->meant) return fail(unreachable_text(kind));
+  auto near = named_near(part.at(body), kind, pick.name, pick.p);
+  if (!near) return std::move(near).take_error();
+  // The named element lies under the point as well as the one nearest it (at a corner they share).
+  if (*near) return std::optional(at_named(pick, *named->meant, false));
+  // The name says one element, the point another.
+  if (here) return fail(ambiguous_pick_text(kind));
+  auto elsewhere = under_point_elsewhere(part, body, kind, pick.p);
+  if (!elsewhere) return std::move(elsewhere).take_error();
+  if (*elsewhere) return fail(ambiguous_pick_text(kind));
+  // Nothing lies under the point: the element moved with an edit, and the name leads to it.
+  return std::optional(at_named(pick, *named->meant, true));
+}
+
+// A name an older build gave several elements that are now told apart (the pieces of an edge a cut split): the piece
+// that lies under the point, as a carrier of the name would be taken there, though another element lies as near (the
+// notch's edge at the piece's end). It is noted by its own name. Nothing when no piece lies there.
+Result<std::optional<PickPlace>> piece_under_point(const Part& part, Index body, SnapKind kind,
+                                                   const StoredPick& pick) {
+  auto near = named_near(part.at(body), kind, pick.name, pick.p, NameMatch::pieces);
+  if (!near) return std::move(near).take_error();
+  if (!*near) return std::optional<PickPlace>();
+  auto pieces = find_named(part.at(body), kind, pick.name, pick.p, NameMatch::pieces);
+  if (!pieces) return std::move(pieces).take_error();
+  if (!pieces->meant) return fail(unreachable_text(kind));
+  PickPlace at = at_named(pick, *pieces->meant, false);
+  at.name = element_name_at(part.at(body), kind, at.p).value_or("");
+  return std::optional(std::move(at));
+}
+
+// The sides on sketch curves the stored name stands on that no face of the body stands on any more: the curves drawn
+// anew (name_of::curve_sides).
+Result<std::set<std::string>> sides_gone(const ShapeHandle& body, const std::string& name) {
+  std::set<std::string> gone = name_of::curve_sides(name);
+  if (gone.empty()) return gone;
+  auto faces = names_of_faces(body);
+  if (!faces) return std::move(faces).take_error();
+  for (const std::string& face : *faces)
+    for (const std::string& side : name_of::curve_sides(face)) gone.erase(side);
+  return gone;
+}
+
+// An element under the point that does not carry the stored name, on a body that carries it nowhere: taken where an
+// older build gave it the stored name before it was told apart from another, or where its name confirms the stored
+// one (whole_name_matches); else the pick changed.
+Result<PickPlace> confirmed_here(const ShapeHandle& body, SnapKind kind, const StoredPick& pick,
+                                 const ElementHere& here) {
+  if (!here.base.empty() && here.base == pick.name) return at_element(pick, here);
+  const bool ordinal = name_of::read_name(pick.name).kind == name_of::NameKind::ordinal;
+  auto ok = confirms(body, kind, pick, here.name, ordinal ? name_of::Confirm::places : name_of::Confirm::reshaped);
+  // A curve drawn anew in its place, with a new id: the element of the same role of the same feature under the point,
+  // where it is the only one there. Only a curve the body no longer stands on was drawn anew: one whose sides are
+  // still there (the boss a mirror copied, beside the copy whose side merged away) is the curve it was.
+  if (!ok && !ordinal && name_of::whole_name_matches(pick.name, here.name, name_of::Confirm::redrawn)) {
+    auto gone = sides_gone(body, pick.name);
+    if (!gone) return std::move(gone).take_error();
+    const auto same_role = [&](const std::string& n) {
+      return name_of::whole_name_matches(pick.name, n, name_of::Confirm::redrawn, &*gone);
+    };
+    if (same_role(here.name)) {
+      auto near = names_near(body, kind, pick.p);
+      if (!near) return std::move(near).take_error();
+      if (std::count_if(near->begin(), near->end(), same_role) == 1)
+        ok = confirms(body, kind, pick, here.name, name_of::Confirm::redrawn, &*gone);
+    }
+  }
+  if (!ok) return std::move(ok).take_error();
+  return at_element(pick, here);
+}
+
+// A name its body carries nowhere, with nothing under the point: an older build's name of several elements, whose
+// point lies on none of them (which one was meant cannot be known, and one alone may be the other); an older form of a
+// name, followed where what else it says leaves one element; a place in a list, which says nothing of where its
+// element went. Nothing when none of these holds.
+Result<std::optional<PickPlace>> older_name_on_its_body(const Part& part, Index body, SnapKind kind,
+                                                        const StoredPick& pick) {
+  auto pieces = find_named(part.at(body), kind, pick.name, pick.p, NameMatch::pieces);
+  if (!pieces) return std::move(pieces).take_error();
+  if (pieces->count > 0) return fail(pieces->count > 1 ? split_text(kind) : changed_text(kind));
+  const name_of::NameReading reading = name_of::read_name(pick.name);
+  auto older = reading.older_form ? find_named(part.at(body), kind, pick.name, pick.p, NameMatch::older_form)
+                                  : Result<NameSearch>(NameSearch{});
+  if (!older) return std::move(older).take_error();
+  if (older->count > 1 || (older->count == 1 && !older->meant)) return fail(changed_text(kind));
+  if (older->count == 1) {
+    auto elsewhere = under_point_elsewhere(part, body, kind, pick.p);
+    if (!elsewhere) return std::move(elsewhere).take_error();
+    if (*elsewhere) return fail(ambiguous_pick_text(kind));
+    PickPlace at = at_named(pick, *older->meant, true);
+    at.name = element_name_at(part.at(body), kind, at.p).value_or("");
+    return std::optional(std::move(at));
+  }
+  if (reading.kind == name_of::NameKind::ordinal) return fail(changed_text(kind));
+  return std::optional<PickPlace>();
+}
+
+// The stored name on the bodies other than `except`, for a pick whose own body no longer answers it (its key names no
+// body, or a body that carries neither the name nor anything under the point: its body joined into another, or its
+// key handed on to a body added before it): the one body that carries it, once, where nothing else lies under the
+// point. A place in a list is taken only where its element lies under the point. Nothing when no other body
+// carries it.
+Result<std::optional<PickTarget>> on_another_body(const Part& part, std::optional<Index> except, SnapKind kind,
+                                                  const StoredPick& pick) {
+  if (part.scope == PickScope::own_body) return std::optional<PickTarget>();
+  const bool ordinal = name_of::read_name(pick.name).kind == name_of::NameKind::ordinal;
+  std::optional<PickTarget> found;
+  for (Index i = 0; i < part.bodies.size(); ++i) {
+    if (except && i == *except) continue;
+    auto named = find_named(part.at(i), kind, pick.name, pick.p);
+    if (!named) return std::move(named).take_error();
+    if (named->count == 0) continue;
+    if (found || named->count > 1 || !named->meant) return fail(ambiguous_pick_text(kind));
+    auto near = named_near(part.at(i), kind, pick.name, pick.p);
+    if (!near) return std::move(near).take_error();
+    if (!*near) {
+      if (ordinal) return fail(changed_text(kind));
+      auto elsewhere = under_point_elsewhere(part, std::nullopt, kind, pick.p);
+      if (!elsewhere) return std::move(elsewhere).take_error();
+      if (*elsewhere) return fail(ambiguous_pick_text(kind));
+    }
+    found = landed(body_at(i, part.keys), at_named(pick, *named->meant, !*near));
+  }
+  return found;
+}
 
 }  // namespace
+
+StoredPick stored_pick(const SubRef& pick) {
+  return {pick.p, pick.d.value_or(Vec3{0, 0, 0}), pick.name.value_or(std::string()), pick.body,
+          pick.bodyKey.value_or(std::string())};
+}
+
+PickedBody body_at(Index index, const std::vector<std::string>* keys) {
+  return {index, keys != nullptr && index < keys->size() ? (*keys)[static_cast<std::size_t>(index)] : std::string()};
+}
 
 Result<PickedBody> picked_body(const SubRef& pick, const std::vector<ShapeHandle>& bodies,
                                const std::vector<std::string>* keys) {
@@ -200,6 +325,67 @@ Result<PickedBody> picked_body(const SubRef& pick, const std::vector<ShapeHandle
   if (pick.body >= bodies.size()) return fail(kBodyMissing);
   return body_at(pick.body, keys);
 }
+
+std::optional<Index> picked_place(const StoredPick& pick, const std::vector<ShapeHandle>& bodies,
+                                  const std::vector<std::string>* keys) {
+  const std::optional<Index> at = pick.body_key.empty() ? std::optional(pick.body) : place_of_key(pick.body_key, keys);
+  if (!at || *at >= bodies.size()) return std::nullopt;
+  return at;
+}
+
+Result<PickTarget> resolve_pick(const std::vector<ShapeHandle>& bodies, const std::vector<std::string>* keys,
+                                SnapKind kind, const StoredPick& pick, PickScope scope) {
+  const Part part{bodies, keys, scope};
+  const bool named = !pick.name.empty();
+  std::optional<PickedBody> where;
+  if (const auto at = picked_place(pick, bodies, keys)) where = body_at(*at, keys);
+  // A key no body has is sought by the name alone, on the other bodies.
+  if (!where && (!named || pick.body_key.empty())) return fail(kBodyMissing);
+
+  // Point: the element under it on its body.
+  const std::optional<ElementHere> here = where ? element_here(part.at(where->index), kind, pick.p) : std::nullopt;
+  if (here && (!named || here->name == pick.name)) return landed(*where, at_element(pick, *here));
+  if (!named) return landed(*where, as_stored(pick));
+
+  // Name and agreement: an identity its body carries, taken where the point agrees or lies on nothing.
+  if (where && name_of::read_name(pick.name).kind == name_of::NameKind::identity) {
+    auto agreed = named_on_its_body(part, where->index, kind, pick, here);
+    if (!agreed) return std::move(agreed).take_error();
+    if (*agreed) return landed(*where, std::move(**agreed));
+  }
+  // Nothing on its body carries the name: a piece of what an older build named so, under the point; else the element
+  // under the point, where its name confirms the stored one.
+  if (here) {
+    auto piece = piece_under_point(part, where->index, kind, pick);
+    if (!piece) return std::move(piece).take_error();
+    if (*piece) return landed(*where, std::move(**piece));
+    auto confirmed = confirmed_here(part.at(where->index), kind, pick, *here);
+    if (!confirmed) return std::move(confirmed).take_error();
+    return landed(*where, std::move(*confirmed));
+  }
+  // Nothing under the point either: an older name, or the name on another body.
+  if (where) {
+    auto older = older_name_on_its_body(part, where->index, kind, pick);
+    if (!older) return std::move(older).take_error();
+    if (*older) return landed(*where, std::move(**older));
+  }
+  auto elsewhere = on_another_body(part, where ? std::optional(where->index) : std::nullopt, kind, pick);
+  if (!elsewhere) return std::move(elsewhere).take_error();
+  if (*elsewhere) return std::move(**elsewhere);
+  // Otherwise the element is gone: left at its point, which the kernel refuses as no longer there.
+  if (!where) return fail(kBodyMissing);
+  return landed(*where, as_stored(pick));
+}
+
+namespace {
+
+// The name of the element a resolved place lies on: the one the resolver found, else whatever lies under it.
+std::optional<std::string> resolved_name(const PickPlace& at, const Vec3& p, const ShapeHandle& body, SnapKind kind) {
+  if (at.by_name && p == at.p) return at.name;
+  return element_name_at(body, kind, p);
+}
+
+}  // namespace
 
 void note_pick(std::vector<ResolvedPick>& picks, std::size_t i, const SubRef& pick, const PickPlace& at, const Vec3& p,
                const ShapeHandle& body, const PickedBody& where, SnapKind kind) {
@@ -220,57 +406,39 @@ void note_position(std::vector<ResolvedPick>& picks, std::size_t i, const PickPl
   if (name) picks.push_back({static_cast<Index>(i), at.p, std::nullopt, *name, where.index, where.key});
 }
 
-Result<PickPlace> resolve_pick(const ShapeHandle& body, SnapKind kind, const StoredPick& pick) {
-  const auto here = element_name_at(body, kind, pick.p);
-  if (here && (pick.name.empty() || *here == pick.name)) return PickPlace{pick.p, pick.d, !here->empty(), *here};
-  if (!pick.name.empty()) {
-    int pieces = 0;
-    auto named = follow_name(body, kind, pick, here, pieces);
-    if (!named) return std::move(named).take_error();
-    if (*named) return **named;
-  }
-  return PickPlace{pick.p, pick.d, false, ""};
-}
-
 Result<std::vector<PickPlace>> snap_hole_positions(const std::vector<Vec3>& positions,
-                                                   const std::vector<std::string>& names, const ShapeHandle& body,
+                                                   const std::vector<std::string>& names,
+                                                   const std::vector<ShapeHandle>& bodies, Index body,
                                                    const Vec3& normal, double distance) {
   std::vector<PickPlace> out;
   out.reserve(positions.size());
+  const ShapeHandle& target = bodies[static_cast<std::size_t>(body)];
   for (size_t i = 0; i < positions.size(); ++i) {
     const Vec3& p = positions[i];
     const std::string name = i < names.size() ? names[i] : std::string();
-    const auto here = element_name_at(body, SnapKind::Face, p);
-    if (here && (name.empty() || *here == name)) {
-      out.push_back({p, normal, !here->empty(), *here});
+    auto found = resolve_pick(bodies, nullptr, SnapKind::Face, {p, normal, name, body, ""}, PickScope::own_body);
+    if (!found) return std::move(found).take_error();
+    PickPlace at = std::move(found->at);
+    if (at.placed) {
+      if (at.followed) {
+        // The face moved: the hole keeps its place on it, following it along the face's normal only.
+        const Vec3& n = at.d;
+        const double along = dot(Vec3{at.p[0] - p[0], at.p[1] - p[1], at.p[2] - p[2]}, n);
+        at.p = {p[0] + along * n[0], p[1] + along * n[1], p[2] + along * n[2]};
+        auto on_face = named_near(target, SnapKind::Face, name, at.p);
+        if (!on_face) return std::move(on_face).take_error();
+        if (!*on_face) return fail("a hole's position no longer lies on its face; place the hole again");
+      } else {
+        // Its face lies under the position: the hole stays where it was placed.
+        at.p = p;
+      }
+      at.d = normal;
+      out.push_back(std::move(at));
       continue;
     }
-    if (!name.empty()) {
-      int pieces = 0;
-      auto named = follow_name(body, SnapKind::Face, {p, normal, name}, here, pieces);
-      if (!named) return std::move(named).take_error();
-      if (*named) {
-        PickPlace at = **named;
-        if (pieces == 1) {
-          // The face moved: the hole keeps its place on it, following it along the face's normal only.
-          const Vec3& n = at.d;
-          const double along = dot(Vec3{at.p[0] - p[0], at.p[1] - p[1], at.p[2] - p[2]}, n);
-          at.p = {p[0] + along * n[0], p[1] + along * n[1], p[2] + along * n[2]};
-          auto on_face = named_near(body, SnapKind::Face, name, at.p);
-          if (!on_face) return std::move(on_face).take_error();
-          if (!*on_face) return fail("a hole's position no longer lies on its face; place the hole again");
-        } else {
-          // A piece of the split face lies under the position: the hole stays where it was placed.
-          at.p = p;
-        }
-        at.d = normal;
-        out.push_back(at);
-        continue;
-      }
-    }
-    auto snapped = snap_axis_point(body, SnapKind::Face, p, normal, distance);
+    auto snapped = snap_axis_point(target, SnapKind::Face, p, normal, distance);
     if (!snapped) return std::move(snapped).take_error();
-    out.push_back({snapped->value_or(p), normal, false, ""});
+    out.push_back({snapped->value_or(p), normal, false, "", false, false});
   }
   return out;
 }
@@ -304,38 +472,45 @@ RefEntry refind_reference(const std::optional<GeoSrc>& ref, const std::vector<Sh
     if (!found.error) found.error = std::move(text);
     return std::nullopt;
   };
-  // The body its key names, wherever it stands now; without a key, the body at its place.
-  Index place = *ref->body;
-  if (ref->bodyKey && !ref->bodyKey->empty()) {
-    const auto at = place_of_key(*ref->bodyKey, keys);
-    if (!at) return named ? lost(kBodyMissing) : RefEntry();
-    place = *at;
-  }
-  if (place >= bodies.size()) return std::nullopt;
-  const ShapeHandle& body = bodies[static_cast<size_t>(place)];
-  const PickedBody where = body_at(place, keys);
   const Vec3 d = (*kind != SnapKind::Vertex && ref->d) ? *ref->d : Vec3{0, 0, 0};
-  const auto noted = [&](const PickPlace& at, RefEntry geometry) -> RefEntry {
+  const auto noted = [&](const PickTarget& to, RefEntry geometry) -> RefEntry {
     if (!geometry) return lost(changed_text(*kind));
-    if (auto name = resolved_name(at, at.p, body, *kind))
-      found.picks.push_back({static_cast<Index>(i), at.p, {}, *name, where.index, where.key});
+    const ShapeHandle& body = bodies[static_cast<size_t>(to.where.index)];
+    if (auto name = resolved_name(to.at, to.at.p, body, *kind))
+      found.picks.push_back({static_cast<Index>(i), to.at.p, {}, *name, to.where.index, to.where.key});
     return geometry;
   };
+  StoredPick pick{*ref->p, d, ref->name.value_or(""), *ref->body, ref->bodyKey.value_or("")};
   if (named) {
-    const Vec3 run = *kind == SnapKind::Edge ? run_at_pick(body, *ref->p, d) : d;
-    auto at = resolve_pick(body, *kind, {*ref->p, run, *ref->name});
-    if (!at && whole_surface && *kind == SnapKind::Face) {
+    if (pick.body_key.empty() && pick.body >= bodies.size()) return std::nullopt;
+    // The way an edge ran is read where its pick lies, on the body it was picked on.
+    if (*kind == SnapKind::Edge)
+      if (auto on = picked_place(pick, bodies, keys); on && *on < bodies.size())
+        pick.d = run_at_pick(bodies[static_cast<size_t>(*on)], pick.p, d);
+    auto to = resolve_pick(bodies, keys, *kind, pick);
+    if (!to && whole_surface && *kind == SnapKind::Face) {
       // A face an earlier feature cut in pieces is still the plane a work feature stands on, when every piece lies
-      // on it: the piece nearest the pick stands for it.
-      auto on_one = named_on_one_surface(body, *kind, *ref->name, *ref->p);
-      if (!on_one) return lost(on_one.error());
-      if (*on_one) at = PickPlace{(*on_one)->point, (*on_one)->dir, true, *ref->name};
+      // on it: the piece nearest the pick stands for it. Not where the point lies on another face, of any body: the
+      // name and the point say two faces.
+      auto elsewhere = under_point_elsewhere(Part{bodies, keys, PickScope::part}, std::nullopt, *kind, pick.p);
+      if (!elsewhere) return lost(elsewhere.error());
+      if (*elsewhere) return lost(ambiguous_pick_text(*kind));
+      if (auto on = picked_place(pick, bodies, keys); on && *on < bodies.size()) {
+        auto on_one = named_on_one_surface(bodies[static_cast<size_t>(*on)], *kind, pick.name, pick.p);
+        if (!on_one) return lost(on_one.error());
+        if (*on_one)
+          to = PickTarget{body_at(*on, keys), {(*on_one)->point, (*on_one)->dir, true, pick.name, false, true}};
+      }
     }
-    if (!at) return lost(at.error());
+    if (!to) return lost(to.error());
     // Nothing carries the name any more and nothing lies under the point: the element is gone.
-    if (!at->by_name && !element_name_at(body, *kind, at->p)) return lost(changed_text(*kind));
-    return noted(*at, snap_reference(body, *kind, at->p));
+    if (!to->at.placed) return lost(changed_text(*kind));
+    return noted(*to, snap_reference(bodies[static_cast<size_t>(to->where.index)], *kind, to->at.p));
   }
+  // The body its key names, wherever it stands now; without a key, the body at its place.
+  const auto place = picked_place(pick, bodies, keys);
+  if (!place || *place >= bodies.size()) return std::nullopt;
+  const ShapeHandle& body = bodies[static_cast<size_t>(*place)];
   // Vertices are sought along edges: the snap knows only edges and faces.
   const SnapKind along = *kind == SnapKind::Face ? SnapKind::Face : SnapKind::Edge;
   // A reference that could have moved onto either of two elements is lost rather than guessed.
@@ -346,7 +521,7 @@ RefEntry refind_reference(const std::optional<GeoSrc>& ref, const std::vector<Sh
   if (!geometry) return std::nullopt;
   // A corner is named where it stands, not where the pick came to lie on one of its edges.
   const auto* corner = std::get_if<RefPoint>(&*geometry);
-  return noted({corner ? corner->point : q, d, false, ""}, std::move(geometry));
+  return noted({body_at(*place, keys), {corner ? corner->point : q, d, false, "", false, true}}, std::move(geometry));
 }
 
 }  // namespace

@@ -50,18 +50,21 @@ Result<PickedBody> picked_body(const SubRef& pick, const std::vector<ShapeHandle
 // The body at a place in the list, with its key.
 PickedBody body_at(Index index, const std::vector<std::string>* keys);
 
-// A stored pick of an edge or face: its point, its direction (zeros when it has none) and the name of the
-// element it last resolved to (empty when it has none).
+// A stored pick of an edge, a face or a corner: its point, its direction (zeros when it has none), the name of the
+// element it last resolved to (empty when it has none) and the body it was picked on: the one its key names, or
+// without a key (a file written before picks kept keys) the one at its place.
 struct StoredPick {
   Vec3 p{};
   Vec3 d{};
   std::string name;
+  Index body = 0;
+  std::string body_key;
 };
 
 // A SubRef as a stored pick.
 StoredPick stored_pick(const SubRef& pick);
 
-// Where a stored pick resolves on the body now.
+// Where a stored pick resolves now.
 struct PickPlace {
   Vec3 p{};
   Vec3 d{};
@@ -69,16 +72,44 @@ struct PickPlace {
   // the page to be stored. A pick found any other way is left as it is stored.
   bool by_name = false;
   std::string name;
+  // The name led the pick away from its point: the element moved with an edit, and nothing lies where it was.
+  bool followed = false;
+  // It lies on an element the rule found; false where the pick is left at its point with nothing under it.
+  bool placed = false;
 };
 
-// A stored pick resolved from the document alone:
-// - its point lies on an element carrying its name, or it has no name and lies on an element: there;
-// - else the one element carrying its name: a point on it;
-// - else several pieces carry the name (the element was split): the piece within 0.5 mm of the point, or a
-//   failure that asks for the pick again;
-// - else (no name, or one nothing carries): the point as it is, which the kernel takes to the element within
-//   0.5 mm or refuses as no longer there (the dress-ups first pull a pick without a name along its direction).
-Result<PickPlace> resolve_pick(const ShapeHandle& body, SnapKind kind, const StoredPick& pick);
+// A stored pick resolved on the part, with the body it lies on.
+struct PickTarget {
+  PickedBody where;
+  PickPlace at;
+};
+
+// A stored pick resolved from the document alone, by one rule whose steps go in this order:
+// - point: the element of that kind under the pick's point on its body. A pick without a name takes it, and so does
+//   one whose name it carries;
+// - name: the element carrying the stored name on its body;
+// - agreement: the named element is taken where it lies under the point too. Where another element of that kind lies
+//   under the point (on its body, or on another body of the part) the name says one element and the point another:
+//   the pick is ambiguous and fails. Where nothing lies there, the element moved with an edit and the name leads the
+//   pick to it. Where its body carries the name nowhere, an element under the point that an older build gave the stored
+//   name before it was told apart from another is taken (though another lies as near), else the element under the
+//   point when its name confirms the stored one (whole_name_matches); with nothing under the point either, an older
+//   form of a name is followed where what else it says leaves one element, and a name leads to another body where that
+//   one body carries it and nothing else lies under the point (its body joined into another, its key handed on to a
+//   body added before it);
+// - loud failure: every other disagreement, a name an older build gave several elements whose point lies on none of
+//   them, and a place in a list with nothing under its point.
+// A pick whose name and point both lead nowhere is left at its point, which the kernel refuses as no longer there;
+// one without a name that lies on nothing is left at its point for the caller's own rule.
+// With `own_body`, the pick stays on its body (a hole's position, cut into the body the hole names): no other body is
+// looked at.
+enum class PickScope { part, own_body };
+Result<PickTarget> resolve_pick(const std::vector<ShapeHandle>& bodies, const std::vector<std::string>* keys,
+                                SnapKind kind, const StoredPick& pick, PickScope scope = PickScope::part);
+// Where the body a stored pick names stands: the one its key names, or without a key its place; none for a key no
+// body has.
+std::optional<Index> picked_place(const StoredPick& pick, const std::vector<ShapeHandle>& bodies,
+                                  const std::vector<std::string>* keys);
 
 // Notes pick `i` of the running feature for the page to store: where it resolved (`at`, or `p` where the arm
 // moved it further), the name of the element there ("" for an element without one), its direction when it was
@@ -99,7 +130,8 @@ void note_position(std::vector<ResolvedPick>& picks, std::size_t i, const PickPl
 // without a name that lies on no face moves onto the nearest face along `normal` within `distance`, as
 // before picks had names; with no such face near it stays where it is.
 Result<std::vector<PickPlace>> snap_hole_positions(const std::vector<Vec3>& positions,
-                                                   const std::vector<std::string>& names, const ShapeHandle& body,
+                                                   const std::vector<std::string>& names,
+                                                   const std::vector<ShapeHandle>& bodies, Index body,
                                                    const Vec3& normal, double distance);
 
 }  // namespace korvel

@@ -7,7 +7,7 @@
 #include <numeric>
 #include <optional>
 
-#include "kernel/names.h"
+#include "kernel/naming/names.h"
 #include "occt/refs.h"
 #include "rebuild/sketch_sides.h"
 
@@ -401,12 +401,16 @@ Result<std::vector<PathCurve>> resolve_path_curves(const std::vector<Geom>& geom
   return out;
 }
 
-Result<ShapeHandle> named_path_wire(const SketchEntry& sketch, const std::vector<std::string>& ids) {
+Result<ShapeHandle> named_path_wire(const SketchEntry& sketch, const std::vector<std::string>& ids, PathSense sense) {
   auto curves = geometry_curves(*sketch.geom, ids, false);
   if (!curves) return std::move(curves).take_error();
   if (curves->empty()) return fail("path has no curves");
   auto chain = chain_curves(std::move(*curves));
   if (!chain) return std::move(chain).take_error();
+  if (sense == PathSense::by_ids && chain->size() > 1 && chain->back().id < chain->front().id) {
+    std::reverse(chain->begin(), chain->end());
+    for (auto& c : *chain) reverse_segment(c.seg);
+  }
   std::vector<Seg> segs;
   std::vector<std::string> names;
   for (auto& c : *chain) {
@@ -416,14 +420,14 @@ Result<ShapeHandle> named_path_wire(const SketchEntry& sketch, const std::vector
   return profile_wire(plane_frame(sketch.plane), segs, names);
 }
 
-Result<ShapeHandle> resolve_sweep_path(const RebuildState& state, const PathRef& path) {
+Result<ShapeHandle> resolve_sweep_path(const RebuildState& state, const PathRef& path, PathSense sense) {
   if (const auto it = state.sketches3d.find(path.sketch); it != state.sketches3d.end()) {
     if (it->second->size() < 2) return fail("3D sketch needs at least two points");
     return polyline_wire(*it->second);
   }
   const auto it = state.sketches.find(path.sketch);
   if (it == state.sketches.end()) return fail("path sketch not found");
-  return named_path_wire(it->second, path.geom);
+  return named_path_wire(it->second, path.geom, sense);
 }
 
 std::vector<const Geom*> select_center_points(const std::vector<Geom>& geom) {

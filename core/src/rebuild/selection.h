@@ -57,9 +57,15 @@ Result<std::vector<PathCurve>> resolve_path_curves(const std::vector<Geom>& geom
 // A 2D sketch's path (its curves by id, all drawable ones when none) as a wire whose edges are named after the
 // curves they came from ("c<id>"), so what is swept along it, or grown from it, is named after the path's curves
 // rather than their places along it.
-Result<ShapeHandle> named_path_wire(const SketchEntry& sketch, const std::vector<std::string>& ids);
+// Which way the wire runs: as its curves are drawn, or, for what is the same whichever way its path runs (a pipe),
+// from the end whose curve's id comes first (as drawn where it is one curve), so that its start and end stay where
+// they are when the path is drawn the other way round or listed in another order.
+enum class PathSense { as_drawn, by_ids };
+Result<ShapeHandle> named_path_wire(const SketchEntry& sketch, const std::vector<std::string>& ids,
+                                    PathSense sense = PathSense::as_drawn);
 // The wire of a sweep or pipe path: a 3D sketch's polyline or a 2D sketch's chained curves (named_path_wire).
-Result<ShapeHandle> resolve_sweep_path(const RebuildState& state, const PathRef& path);
+Result<ShapeHandle> resolve_sweep_path(const RebuildState& state, const PathRef& path,
+                                       PathSense sense = PathSense::as_drawn);
 
 // The sketch's points flagged as centres (hole centres), or all its points.
 std::vector<const Geom*> select_center_points(const std::vector<Geom>& geom);

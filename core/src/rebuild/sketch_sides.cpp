@@ -7,7 +7,7 @@
 #include <numbers>
 #include <optional>
 
-#include "kernel/names.h"
+#include "kernel/naming/names.h"
 
 namespace korvel {
 namespace {

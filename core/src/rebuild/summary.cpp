@@ -112,12 +112,42 @@ void write_body_info(std::string& out, const BodyInfo& b) {
   out += '}';
 }
 
+namespace {
+
+// [edge, start, end] with each name a text or null, and an ordinal count (1 edge, 2 start, 4 end) where some name
+// holds a place in a list; null for a line without any name.
+void write_flat_line_name(std::string& out, const FlatLineName& n) {
+  if (n.edge.empty() && n.start.empty() && n.end.empty()) {
+    out += "null";
+    return;
+  }
+  out += '[';
+  bool first = true;
+  for (const std::string* name : {&n.edge, &n.start, &n.end}) {
+    if (!first) out += ',';
+    first = false;
+    if (name->empty())
+      out += "null";
+    else
+      append_json_string(out, *name);
+  }
+  const int ordinals = (n.edge_ordinal ? 1 : 0) | (n.start_ordinal ? 2 : 0) | (n.end_ordinal ? 4 : 0);
+  if (ordinals != 0) out += "," + std::to_string(ordinals);
+  out += ']';
+}
+
+}  // namespace
+
 void write_flat_pattern(std::string& out, const FlatPattern& f) {
   out += '{';
   write_key(out, "outline", true);
   write_list(out, f.outline, [](std::string& o, const std::vector<std::array<float, 2>>& line) {
     write_list(o, line, [](std::string& o2, const std::array<float, 2>& p) { write_numbers(o2, p); });
   });
+  if (f.names.size() == f.outline.size() && !f.names.empty()) {
+    write_key(out, "names");
+    write_list(out, f.names, write_flat_line_name);
+  }
   write_key(out, "bends");
   write_list(out, f.bends, [](std::string& o, const BendLine& b) {
     o += '{';
@@ -131,6 +161,10 @@ void write_flat_pattern(std::string& out, const FlatPattern& f) {
     append_json_number(o, b.radius);
     write_key(o, "up");
     o += b.up ? "true" : "false";
+    if (!b.name.edge.empty()) {
+      write_key(o, "names");
+      write_flat_line_name(o, b.name);
+    }
     o += '}';
   });
   write_key(out, "thickness");

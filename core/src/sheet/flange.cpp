@@ -191,6 +191,7 @@ Result<void> build_flange(SheetState& sheet, size_t face, size_t edge, bool side
   bend.radius = radius;
   bend.index = parent.index;
   bend.up = side;
+  bend.name = sheet.piece_name(name_of::SheetPiece::bend, on);
   sheet.bends.push_back(bend);
   return {};
 }

@@ -1,5 +1,7 @@
 // The flat pattern: every group of the sheet laid flat, the groups arranged in rows, their flat faces
 // projected to the cut outline, and the bend lines.
+#include "sheet/flat_pattern.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -124,7 +126,7 @@ std::vector<Vec2> arrange_flat_groups(const std::vector<Box>& boxes) {
 }
 
 Result<FlatPattern> develop_flat_pattern(const SheetState& sheet) {
-  // The flat pattern is drawn, never picked: its faces need no names.
+  // The flat pattern's lines are named from the pieces it is laid out from (name_flat_outline), not from its faces.
   const NamingOff unnamed;
   const double big = std::numeric_limits<double>::max();
   std::vector<Box> boxes(sheet.next_index, Box{big, big, -big, -big});
@@ -153,6 +155,7 @@ Result<FlatPattern> develop_flat_pattern(const SheetState& sheet) {
   FlatPattern pattern;
   for (auto& line : *lines)
     if (line.kind != 3) pattern.outline.push_back(std::move(line.points));
+  pattern.names = name_flat_outline(sheet, offsets, pattern.outline);
   for (const BendRecord& bend : sheet.bends) {
     const Vec2& off = offsets[bend.index];
     BendLine b;
@@ -161,6 +164,7 @@ Result<FlatPattern> develop_flat_pattern(const SheetState& sheet) {
     b.angle = bend.angle;
     b.radius = bend.radius;
     b.up = bend.up;
+    b.name = name_bend_line(bend);
     pattern.bends.push_back(b);
   }
   pattern.thickness = sheet.thickness;

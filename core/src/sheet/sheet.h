@@ -9,11 +9,10 @@
 #include <vector>
 
 #include "common/result.h"
-#include "kernel/names.h"
+#include "kernel/naming/names.h"
 #include "model/records.h"
 #include "occt/segment.h"
 #include "occt/shape_handle.h"
-#include "sheet/flat_pattern.h"
 
 namespace korvel {
 
@@ -40,6 +39,7 @@ struct BendRecord {
   double radius = 0;              // inner radius
   unsigned index = 0;
   bool up = true;
+  std::string name;  // the piece's name, as its faces in the sheet body carry it
 };
 
 struct BendPiece {
@@ -126,13 +126,5 @@ Result<void> build_sheet_cut(SheetState& sheet, const PlaneDef& plane, const std
 // Develops rows of model-space points (rows at corresponding stations) strip by strip into the plane,
 // and returns the developed outline; empty with fewer than two rows or two points per row.
 std::vector<Vec2> develop_sheet_rows(const std::vector<std::vector<Vec3>>& rows);
-
-// The flat pattern of the whole sheet: groups laid out in rows, their flat faces projected to an outline,
-// the bend lines and the thickness.
-Result<FlatPattern> develop_flat_pattern(const SheetState& sheet);
-
-// The offset of each group in the flat layout, from each group's box [xmin, ymin, xmax, ymax]; a group
-// without points has an empty box and keeps (0, 0).
-std::vector<Vec2> arrange_flat_groups(const std::vector<std::array<double, 4>>& boxes);
 
 }  // namespace korvel

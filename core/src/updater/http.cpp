@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "http.h"
+#include "url.h"
 
 namespace korvel::update {
 namespace {

@@ -1,7 +1,12 @@
 // The updater's HTTPS GET (inside the updater only).
 #pragma once
 
-#include "updater.h"
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "common/result.h"
+#include "config.h"
 
 namespace korvel::update {
 

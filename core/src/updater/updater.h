@@ -11,20 +11,10 @@
 #include <vector>
 
 #include "common/result.h"
+#include "config.h"
+#include "url.h"
 
 namespace korvel::update {
-
-// How the updater is set up; the program's own values come from default_config().
-struct Config {
-  std::vector<std::string> endpoints;  // https URLs, may hold the {{...}} placeholders
-  std::string pubkey;                  // a minisign public-key file as Base64 text
-  std::string current_version;         // the running program's semantic version
-  std::string target = "linux";
-  std::string arch = "x86_64";
-  std::string bundle_type = "tar";
-  // A PEM file of extra trusted authorities for the update requests only; empty = the system's alone.
-  std::string ca_file;
-};
 
 // The program's configuration: its endpoint, its public key, its version, and the extra authority named
 // by KORVEL_UPDATE_CA_FILE when that is set.
@@ -49,12 +39,6 @@ Result<Version> parse_version(std::string_view text);
 // <0, 0, >0 by semantic-version precedence.
 int compare_versions(const Version& a, const Version& b);
 
-// An absolute URL, normalised (scheme and host in lower case, braces and blanks in the path
-// percent-encoded); the failure texts are the URL reader's.
-Result<std::string> parse_absolute_url(std::string_view text);
-// "https" for "https://host/..." (the URL must already be parsed).
-std::string url_scheme(std::string_view url);
-
 // An RFC 3339 time stamp as "2025-05-01 9:30:00.0 +00:00:00"; nullopt when it is not one.
 std::optional<std::string> format_pub_date(std::string_view rfc3339);
 
@@ -68,9 +52,6 @@ std::string fill_placeholders(std::string url, const Config& config);
 Result<std::optional<Release>> check(const Config& config);
 
 // ---- download, verification, unpacking ----
-
-// Called per received chunk with its length and the announced total (nullopt when none).
-using ChunkFn = std::function<void(std::uint64_t chunk, std::optional<std::uint64_t> total)>;
 
 struct Download {
   std::string body;
@@ -130,8 +111,6 @@ using ProgressFn = std::function<void(std::uint64_t got, std::optional<std::uint
 Result<void> install_update(const Config& config, Pending& pending, const Result<Layout>& layout,
                             const ProgressFn& progress, const std::function<void(std::string)>& print);
 
-inline constexpr std::string_view kSecureProtocolText =
-    "The configured updater endpoint must use a secure protocol like `https`.";
 inline constexpr std::string_view kNoUpdateWaitingText = "No update waiting - check for updates again";
 inline constexpr std::string_view kSignatureFailedText = "The signature verification failed";
 

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "updater.h"
+#include "url.h"
 
 namespace korvel::update {
 namespace {

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "kernel/exchange_lock.h"
+#include "kernel/exchange/exchange_lock.h"
 #include "kernel/occt_exchange.h"
 #include "kernel_test.h"
 #include "occt/dressup.h"

@@ -16,6 +16,7 @@
 #include "export_model.h"
 #include "json.h"
 #include "kernel_test.h"
+#include "killed_writer.h"
 #include "occt/exchange.h"
 #include "occt_shapes.h"
 #include "step_reader.h"
@@ -309,21 +310,23 @@ TEST(AtomicWrite, FailedWriteLeavesTheTargetAsItWasAndNoTemporaryFile) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
-// An export whose process died half-way left its temporary file; the next export to the same target
-// removes such files once they are old, and only names of our own pattern.
-TEST(AtomicWrite, StaleTemporaryFilesOfTheTargetAreSweptAndNothingElse) {
+// An export whose process died half-way left its temporary file, marked as this program's; the next export to the
+// same target removes it. Files only shaped like it (of our name pattern or near it) are the user's, of any age.
+TEST(AtomicWrite, AKilledExportsTemporaryIsSweptAndNothingElse) {
   TempDir dir;
   const std::string path = dir.file("part.step");
-  const std::vector<std::pair<std::string, bool>> files = {
-      {".part.korvel-tmp-Ab12Cd.step", true},    // ours, old: swept
-      {".part.korvel-tmp-Ab12Cd", false},        // a part file's temporary name: not the export's pattern
-      {".part.korvel-tmp-Ab1.step", false},      // too short to be ours
-      {".other.korvel-tmp-Ab12Cd.step", false},  // another target's
-      {"part.korvel-tmp-Ab12Cd.step", false},    // not hidden: the user's own
-      {".part.korvel-Ab12Cd.step", false},       // an earlier version's shape, which a user's file can have
+  const std::string left = testing::killed_writers_temporary(path, "half", std::chrono::hours(1));
+  ASSERT_FALSE(left.empty());
+  const char* users[] = {
+      ".part.korvel-tmp-Ab12Cd.step",   // our pattern exactly, written by someone else
+      ".part.korvel-tmp-Ab12Cd",        // a part file's temporary name: not the export's pattern
+      ".part.korvel-tmp-Ab1.step",      // too short to be ours
+      ".other.korvel-tmp-Ab12Cd.step",  // another target's
+      "part.korvel-tmp-Ab12Cd.step",    // not hidden
+      ".part.korvel-Ab12Cd.step",       // an earlier version's shape
   };
   const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
-  for (const auto& [name, swept] : files) {
+  for (const char* name : users) {
     std::ofstream(dir.file(name)) << "x";
     fs::last_write_time(dir.file(name), old);
   }
@@ -335,20 +338,44 @@ TEST(AtomicWrite, StaleTemporaryFilesOfTheTargetAreSweptAndNothingElse) {
     return {};
   });
   ASSERT_TRUE(r.ok()) << r.error();
-  for (const auto& [name, swept] : files) EXPECT_EQ(fs::exists(dir.file(name)), !swept) << name;
+  EXPECT_FALSE(fs::exists(left)) << "the killed export's temporary file stayed";
+  for (const char* name : users) EXPECT_TRUE(fs::exists(dir.file(name))) << name;
   EXPECT_TRUE(fs::exists(running.path())) << "a running export's temporary file was removed";
   EXPECT_EQ(testing::file_text(path), "new");
 }
 
-// The host removes what a worker that died while exporting left, at once and whatever its age.
+// The host removes what a worker that died while exporting (a part, or an assembly's STEP file) left, at once and
+// whatever its age; a user's file of the same shape stays, and so does what another call's arguments name.
 TEST(AtomicWrite, LeftoversOfAnExportWhoseWorkerDiedAreRemoved) {
   TempDir dir;
-  std::ofstream(dir.file(".part.korvel-tmp-Ab12Cd.step")) << "half";
+  const std::string path = json_quote(dir.file("part.step"));
+  const std::string assembly = R"({"parts":[],"insts":[],"path":)" + path + "}";
+  struct Call {
+    const char* command;
+    std::string args;
+    bool removes;
+  };
+  const Call calls[] = {
+      {"export_model", R"({"doc":"{}","path":)" + path + R"(,"format":"step"})", true},
+      {"assembly_request", R"({"kind":"export","body":)" + json_quote(assembly) + "}", true},
+      {"assembly_request", R"({"kind":"project","body":)" + json_quote(assembly) + "}", false},
+      {"rebuild", R"({"doc":"{}","path":)" + path + "}", false},
+  };
+  std::ofstream(dir.file(".part.korvel-tmp-Ab12Cd.step")) << "the user's";
   std::ofstream(dir.file("part.step")) << "the user's file";
-  remove_export_leftovers(R"({"doc":"{}","path":)" + json_quote(dir.file("part.step")) + R"(,"format":"step"})");
-  EXPECT_FALSE(fs::exists(dir.file(".part.korvel-tmp-Ab12Cd.step")));
-  EXPECT_EQ(testing::file_text(dir.file("part.step")), "the user's file");
-  for (const char* args : {"", "[", R"({"path":1})", R"({"path":""})"}) remove_export_leftovers(args);  // no crash
+  for (const Call& call : calls) {
+    SCOPED_TRACE(call.args);
+    const std::string left = testing::killed_writers_temporary(dir.file("part.step"), "half");
+    ASSERT_FALSE(left.empty());
+    remove_export_leftovers(call.command, call.args);
+    EXPECT_EQ(fs::exists(left), !call.removes);
+    EXPECT_TRUE(fs::exists(dir.file(".part.korvel-tmp-Ab12Cd.step")));
+    EXPECT_EQ(testing::file_text(dir.file("part.step")), "the user's file");
+    fs::remove(left);
+  }
+  for (const char* command : {"export_model", "assembly_request"})
+    for (const char* args : {"", "[", R"({"path":1})", R"({"path":""})", R"({"kind":"export","body":"["})"})
+      remove_export_leftovers(command, args);  // no crash
 }
 
 // Replacing the link by a new file would cut the user's link to the file it names.

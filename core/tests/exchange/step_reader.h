@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/exchange_lock.h"
+#include "kernel/exchange/exchange_lock.h"
 
 namespace korvel::testing {
 

@@ -13,7 +13,7 @@
 #include "cages.h"
 #include "form/build_form.h"
 #include "form/form_cage.h"
-#include "kernel/registry.h"
+#include "kernel/naming/registry.h"
 #include "occt/shape_handle.h"
 
 namespace korvel::testing {

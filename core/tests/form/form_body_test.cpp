@@ -24,10 +24,10 @@
 #include "form/build_form.h"
 #include "form/form_cage.h"
 #include "form_bodies.h"
-#include "kernel/form_surface.h"
+#include "kernel/form/form_surface.h"
+#include "kernel/naming/registry.h"
 #include "kernel/occt.h"
 #include "kernel/occt_form.h"
-#include "kernel/registry.h"
 #include "occt/bindings.h"
 #include "occt/form.h"
 
@@ -244,7 +244,7 @@ TEST_F(KernelTest, KeptBodyMeshedAndMeasuredDifferentlyOnceTheTableDroppedItsSur
     knots.SetValue(1, 0), knots.SetValue(2, 1);
     TColStd_Array1OfInteger mults(1, 2);
     mults.SetValue(1, 4), mults.SetValue(2, 4);
-    kernel::form_cache_put(new Geom_BSplineSurface(poles, knots, knots, mults, mults, 3, 3), 1, 1, open);
+    kernel::register_form_surface(new Geom_BSplineSurface(poles, knots, knots, mults, mults, 3, 3), 1, 1, open);
   }
   ShapeHandle kept = body.copy().value();
   auto after = tessellate_shape(kept, 0.05, 0.3);

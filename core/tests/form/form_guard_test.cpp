@@ -16,8 +16,8 @@
 #include "../kernel/kernel_test.h"
 #include "cages.h"
 #include "form_bodies.h"
+#include "kernel/naming/registry.h"
 #include "kernel/occt.h"
-#include "kernel/registry.h"
 #include "occt/bindings.h"
 #include "rebuild/body_guard.h"
 

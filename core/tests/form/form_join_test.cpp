@@ -32,10 +32,10 @@
 #include "cages.h"
 #include "form/build_form.h"
 #include "form/form_grid.h"
-#include "kernel/display_mesh.h"
-#include "kernel/form_knots.h"
-#include "kernel/form_mesh.h"
-#include "kernel/form_shell.h"
+#include "kernel/form/form_knots.h"
+#include "kernel/form/form_mesh.h"
+#include "kernel/form/form_shell.h"
+#include "kernel/mesh/display_mesh.h"
 
 namespace korvel {
 namespace {

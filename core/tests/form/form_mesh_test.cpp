@@ -25,8 +25,8 @@
 #include "form/build_form.h"
 #include "form/form_cage.h"
 #include "form_bodies.h"
+#include "kernel/naming/registry.h"
 #include "kernel/occt.h"
-#include "kernel/registry.h"
 #include "occt/shape_handle.h"
 
 namespace korvel {

@@ -11,7 +11,7 @@
 
 #include "cages.h"
 #include "form/build_form.h"
-#include "kernel/form_surface.h"
+#include "kernel/form/form_surface.h"
 #include "kernel/occt.h"
 #include "model/document.h"
 #include "rebuild/apply.h"
@@ -87,7 +87,7 @@ void fill_table_past_its_cap() {
     TColgp_Array2OfPnt poles(1, 4, 1, 4);
     for (int r = 1; r <= 4; ++r)
       for (int c = 1; c <= 4; ++c) poles.SetValue(r, c, gp_Pnt(r, c, i));
-    kernel::form_cache_put(new Geom_BSplineSurface(poles, knots, knots, mults, mults, 3, 3), 1, 1, open);
+    kernel::register_form_surface(new Geom_BSplineSurface(poles, knots, knots, mults, mults, 3, 3), 1, 1, open);
   }
 }
 

@@ -24,7 +24,7 @@
 #include "../kernel/kernel_test.h"
 #include "cages.h"
 #include "form_bodies.h"
-#include "kernel/face_check.h"
+#include "kernel/measure/face_check.h"
 
 namespace korvel {
 namespace {

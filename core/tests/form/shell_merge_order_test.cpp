@@ -24,7 +24,7 @@
 #include "../kernel/kernel_test.h"
 #include "cages.h"
 #include "form_bodies.h"
-#include "kernel/place_order.h"
+#include "kernel/naming/place_order.h"
 
 namespace korvel {
 namespace {

@@ -13,7 +13,7 @@
 #include <numbers>
 #include <vector>
 
-#include "kernel/boolean_ops.h"
+#include "kernel/boolean/boolean_ops.h"
 #include "kernel/occt.h"
 #include "kernel_test.h"
 #include "mesh_blob.h"

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "kernel/name_watch.h"
+#include "kernel/naming/name_watch.h"
+#include "kernel/naming/registry.h"
 #include "kernel/occt_dressup.h"
-#include "kernel/registry.h"
 #include "kernel_test.h"
 #include "occt/bindings.h"
 #include "occt/dressup.h"

@@ -24,10 +24,10 @@
 #include <vector>
 
 #include "face_faults.h"
-#include "kernel/face_check.h"
+#include "kernel/measure/face_check.h"
+#include "kernel/naming/registry.h"
 #include "kernel/occt.h"
 #include "kernel/occt_stitch.h"
-#include "kernel/registry.h"
 #include "kernel_test.h"
 
 namespace korvel::testing {

@@ -52,7 +52,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/measures.h"
+#include "kernel/measure/measures.h"
 #include "kernel_test.h"
 #include "occt_shapes.h"
 #include "test_shapes.h"

@@ -12,7 +12,7 @@
 #include <set>
 #include <string>
 
-#include "kernel/form_knots.h"
+#include "kernel/form/form_knots.h"
 
 namespace korvel::testing {
 namespace {

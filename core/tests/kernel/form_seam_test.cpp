@@ -13,8 +13,8 @@
 #include <cmath>
 #include <map>
 
-#include "kernel/form_surface.h"
-#include "kernel/registry.h"
+#include "kernel/form/form_surface.h"
+#include "kernel/naming/registry.h"
 #include "kernel_test.h"
 #include "mesh_blob.h"
 #include "test_shapes.h"
@@ -81,24 +81,24 @@ TEST_F(KernelTest, PatchesMeetingAtMoreThanFiveDegreesKeepTheirSeam) {
 
 TEST(FormSurfaceTable, FindsBasisSurfacesAndDropsTheOldestBeyondItsLimit) {
   Handle(Geom_BSplineSurface) first = patch(0, {0, 0, 0, 0});
-  kernel::form_cache_put(first, 1, 1, {1, 0, 1, 0});
+  kernel::register_form_surface(first, 1, 1, {1, 0, 1, 0});
   kernel::FormSurfaceInfo info;
   // A trimmed surface holds its own copy of the basis: registered, that copy is found through it.
   Handle(Geom_RectangularTrimmedSurface) trimmed = new Geom_RectangularTrimmedSurface(first, 0, 0.5, 0, 0.5);
   TopoDS_Face on_trimmed;
   BRep_Builder().MakeFace(on_trimmed, trimmed, 1e-7);
   EXPECT_FALSE(kernel::form_surface_info(on_trimmed, &info)) << "an equal surface is not the same surface";
-  kernel::form_cache_put(trimmed->BasisSurface(), 1, 1, {1, 0, 1, 0});
+  kernel::register_form_surface(trimmed->BasisSurface(), 1, 1, {1, 0, 1, 0});
   ASSERT_TRUE(kernel::form_surface_info(on_trimmed, &info));
   EXPECT_EQ(info.flags, (std::vector<std::uint8_t>{1, 0, 1, 0}));
-  kernel::form_cache_put(first, 2, 2, {});  // an existing entry stays as it was
+  kernel::register_form_surface(first, 2, 2, {});  // an existing entry stays as it was
   ASSERT_TRUE(kernel::form_surface_info(BRepBuilderAPI_MakeFace(first, 1e-7).Face(), &info));
   EXPECT_EQ(info.nu, 1);
 
   Handle(Geom_BSplineSurface) last;
   for (int i = 0; i < 30000; ++i) {
     last = patch(0, {0, 0, 0, 0});
-    kernel::form_cache_put(last, 1, 1, {0, 0, 0, 0});
+    kernel::register_form_surface(last, 1, 1, {0, 0, 0, 0});
   }
   EXPECT_FALSE(kernel::form_surface_info(BRepBuilderAPI_MakeFace(first, 1e-7).Face(), nullptr));
   EXPECT_TRUE(kernel::form_surface_info(BRepBuilderAPI_MakeFace(last, 1e-7).Face(), nullptr));

@@ -6,9 +6,10 @@
 #include <gp_Trsf.hxx>
 #include <gp_Vec.hxx>
 
-#include "kernel/measures.h"
+#include "kernel/measure/kept_measures.h"
+#include "kernel/measure/measures.h"
+#include "kernel/naming/registry.h"
 #include "kernel/occt.h"
-#include "kernel/registry.h"
 
 namespace korvel {
 namespace {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "kernel/naming/registry.h"
 #include "kernel/occt.h"
 #include "kernel/occt_stitch.h"
-#include "kernel/registry.h"
 #include "kernel_test.h"
 #include "mesh_blob.h"
 #include "mesh_docs.h"

@@ -13,7 +13,7 @@
 #include <numbers>
 #include <sstream>
 
-#include "kernel/registry.h"
+#include "kernel/naming/registry.h"
 #include "kernel_test.h"
 #include "mesh_blob.h"
 #include "test_shapes.h"

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "kernel/names.h"
+#include "kernel/naming/name_reading.h"
+#include "kernel/naming/names.h"
 
 namespace korvel {
 namespace {
@@ -36,14 +37,18 @@ const Role kRoles[] = {
     {"loop_segment_outside_a_region", loop_segment("", 0, 7), "l0s7"},
     {"rib_piece", wire_edge(WireEdge::rib_piece, 2), "s2"},
     {"thread_flank", wire_edge(WireEdge::thread_flank, 1), "flank1"},
-    {"pipe_wall", wire_edge(WireEdge::pipe_wall, 0), "wall0"},
-    {"pipe_bore", wire_edge(WireEdge::pipe_bore, 0), "bore0"},
+    {"pipe_wall", pipe_section(false), "wall"},
+    {"pipe_bore", pipe_section(true), "bore"},
+    {"pipe_wall_along_a_path_curve", side("pi", pipe_section(false), path_curve(curve("up"))), "pi:side:wall@cup"},
     {"side", side("e1", curve("top")), "e1:side:ctop"},
     {"side_on_a_later_path_piece", side("w", "s0", path_piece(2)), "w:side:s0@2"},
     {"side_on_the_first_path_piece", side("w", "s0", path_piece(0)), "w:side:s0"},
     {"side_on_the_last_helix_piece", side("c1", "r0l0s0", kLastPathPiece), "c1:side:r0l0s0@end"},
     {"start", start("e1"), "e1:start"},
     {"end", end("e1"), "e1:end"},
+    {"engraved_floor", floor("em"), "em:floor"},
+    {"engraved_floor_of_a_region", floor("em", region_of_curves({"ca", "cb"})), "em:floor:r{ca,cb}"},
+    {"engraved_pocket_wall", side("em", curve("a"), kPocketWall), "em:side:ca@pocket"},
     {"profile", profile("p", ""), "p:profile"},
     {"region_profile", profile("p", region(1)), "p:profile:r1"},
     {"primitive_wall", primitive_wall("h", ""), "h:side"},
@@ -123,7 +128,10 @@ const Reading kReadings[] = {
     {"sheet_loop_segment", side(sheet_piece_by_place("f1", SheetPiece::face, 0), loop_segment("", 0, 2)),
      NameKind::ordinal, "f1:face:side:rls"},
     {"rib_piece", side("rb", wire_edge(WireEdge::rib_piece, 2)), NameKind::ordinal, "rb:side:s"},
-    {"pipe_wall", side("p1", wire_edge(WireEdge::pipe_wall, 0)), NameKind::ordinal, "p1:side:wall"},
+    {"pipe_wall", side("p1", pipe_section(false), path_curve(curve("up"))), NameKind::identity, "p1:side:wall@"},
+    {"older_pipe_wall", "p1:side:wall0@1", NameKind::ordinal, "p1:side:wall@"},
+    {"piece_of_a_split_face", "e1:end[e2:side:r2]", NameKind::identity, "e1:end[]"},
+    {"piece_of_a_round", "<e1:side:cc1|e2:end>[e2:side:r0|e2:side:r2]", NameKind::identity, "<e1:side:cc1|e2:end>[]"},
     {"path_piece", side("sw", curve("a"), path_piece(2)), NameKind::ordinal, "sw:side:ca@"},
     {"last_helix_piece", side("c1", curve("a"), kLastPathPiece), NameKind::identity, "c1:side:ca@end"},
     {"hole_wall_by_place", primitive_wall("h1", hole_part(HolePart::wall, 1)), NameKind::ordinal, "h1/wall()"},
@@ -227,7 +235,37 @@ const Confirmation kConfirmations[] = {
     {"an_older_second_leg_is_no_flange_s_one", "fl:leg1:start", "fl:leg:start", false},
     {"a_contour_s_leg_by_its_line", "cf:leg2:start", "cf:leg(cb):start", true},
     {"a_rib_piece_now_by_its_curve", "<rb:side:s1|rb:start>", "<rb:side:s@cg2|rb:start>", true},
-    {"a_cap_qualified_by_its_region", "e2:end", "e2:end:r{ca,cb,cc,cd}", false, Confirm::reshaped},
+    // An older build gave every region's cap the feature's: the cap under the pick's point is the one it meant.
+    {"an_older_cap_of_several_regions", "e2:end", "e2:end:r{ca,cb,cc,cd}", true, Confirm::reshaped},
+    {"an_older_cap_is_no_other_cap_of_a_region", "e2:end", "e2:start:r{ca,cb,cc,cd}", false, Confirm::reshaped},
+    // An older build named an engraving's floor its end.
+    {"an_older_engraving_floor", "em:end", "em:floor", true, Confirm::reshaped},
+    {"an_older_engraving_floor_edge", "<em:end|em:side:ca>", "<em:floor|em:side:ca>", true, Confirm::reshaped},
+    {"a_floor_is_no_start", "em:start", "em:floor", false, Confirm::reshaped},
+    {"an_older_engraving_floor_of_a_region", "em:end:r{ca,cb}", "em:floor:r{ca,cb}", true, Confirm::reshaped},
+    {"an_older_engraving_wall_edge", "<em:end|em:side:ca>", "<em:floor|em:side:ca@pocket>", true, Confirm::reshaped},
+    {"an_older_engraving_wall_by_place", "<em:side:r0l0s1|em:side:r0l0s2>",
+     "<em:side:r0l0s1@pocket|em:side:r0l0s2@pocket>", true},
+    {"a_pocket_wall_is_no_other_side", "em:side:ca", "em:side:cb@pocket", false, Confirm::reshaped},
+    {"a_pocket_wall_is_no_cap", "em:end", "em:side:ca@pocket", false, Confirm::reshaped},
+    // The pieces of a face a cut split, and a face whole again.
+    {"a_piece_of_a_split_face", "e1:end", "e1:end[e2:side:r2]", true, Confirm::reshaped},
+    {"a_split_face_whole_again", "e1:end[e2:side:r2]", "e1:end", true, Confirm::reshaped},
+    {"a_piece_of_another_face", "e1:end", "e1:start[e2:side:r2]", false, Confirm::reshaped},
+    {"an_edge_of_a_piece", "<e1:end|e1:side:ca>", "<e1:end[e2:side:r0]|e1:side:ca>", true, Confirm::reshaped},
+    // A curve drawn anew in its place, with a new id: the same feature and role, any curve.
+    {"a_curve_drawn_anew", "<e1:end|e1:side:ca>", "<e1:end|e1:side:cn0>", true, Confirm::redrawn},
+    {"a_curve_drawn_anew_is_no_reshape", "<e1:end|e1:side:ca>", "<e1:end|e1:side:cn0>", false, Confirm::reshaped},
+    {"a_curve_drawn_anew_keeps_its_role", "<e1:end|e1:side:ca>", "<e1:start|e1:side:cn0>", false, Confirm::redrawn},
+    {"a_curve_drawn_anew_keeps_its_feature", "e1:side:ca", "e2:side:cn0", false, Confirm::redrawn},
+    {"a_region_drawn_anew", "e1:end:r{ca,cb,cc}", "e1:end:r{cn0,cn1,cn2}", true, Confirm::redrawn},
+    {"a_piece_of_a_curve_drawn_anew", "e1:side:ctop[0,10]", "e1:side:cn2[0,12]", true, Confirm::redrawn},
+    // An older pipe's wall by its place in the section and along the path: the wall of the same end.
+    {"an_older_pipe_wall", "<pi:end|pi:side:wall0@1>", "<pi:end|pi:side:wall@ck2>", true, Confirm::older_form},
+    {"an_older_pipe_wall_at_the_other_end", "<pi:end|pi:side:wall0@1>", "<pi:start|pi:side:wall@ck1>", false,
+     Confirm::older_form},
+    {"an_older_pipe_bore_is_no_wall", "<pi:end|pi:side:bore0@1>", "<pi:end|pi:side:wall@ck2>", false,
+     Confirm::older_form},
     {"an_older_region_cap_of_an_edge_by_its_side", "<e2:end|e2:side:cqa>", "<e2:end:r{qa,qb,qc,qd}|e2:side:cqa>", true,
      Confirm::reshaped},
     {"an_older_region_cap_by_place", "<e2:end|e2:side:r1l0s0>", "<e2:end:r1|e2:side:r0l0s0>", true},
@@ -247,6 +285,16 @@ const Confirmation kConfirmations[] = {
 };
 
 class WholeNames : public ::testing::TestWithParam<Confirmation> {};
+
+// The forms no longer made that may still find their element by what else they say: a pipe's wall or bore by its
+// place in the section's wire.
+TEST(NameReadings, TellTheOlderFormsOfAName) {
+  EXPECT_TRUE(read_name("<pi:end|pi:side:wall0@1>").older_form);
+  EXPECT_TRUE(read_name("pi:side:bore0").older_form);
+  EXPECT_FALSE(read_name("<pi:end|pi:side:wall@ck2>").older_form);
+  EXPECT_FALSE(read_name("ms:tri4").older_form) << "a triangle's place is all its name has";
+  EXPECT_FALSE(read_name("h1/wall(2)").older_form) << "a hole's wall is no pipe's";
+}
 
 TEST_P(WholeNames, ConfirmOnlyTheElementTheWholeNameDescribes) {
   const Confirmation& c = GetParam();

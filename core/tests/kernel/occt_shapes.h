@@ -8,8 +8,8 @@
 #include <array>
 #include <string>
 
+#include "kernel/naming/registry.h"
 #include "kernel/occt.h"
-#include "kernel/registry.h"
 #include "occt/shape_handle.h"
 #include "temp_dir.h"
 

@@ -20,7 +20,7 @@
 #include <string>
 
 #include "kernel/occt_offset.h"
-#include "kernel/progress.h"
+#include "kernel/runtime/progress.h"
 #include "kernel_test.h"
 #include "occt/dressup.h"
 #include "occt/offset.h"

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "kernel/naming/registry.h"
 #include "kernel/occt.h"
-#include "kernel/registry.h"
 #include "kernel_test.h"
 #include "mesh_blob.h"
 #include "test_shapes.h"

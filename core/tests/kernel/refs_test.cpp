@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "kernel/occt_refs.h"
-#include "kernel/resolve_refs.h"
+#include "kernel/refs/resolve_refs.h"
 #include "kernel_test.h"
 #include "occt/dressup.h"
 #include "occt/refs.h"

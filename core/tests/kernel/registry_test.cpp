@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "kernel/guard.h"
+#include "kernel/naming/registry.h"
 #include "kernel/occt.h"
-#include "kernel/registry.h"
+#include "kernel/runtime/guard.h"
 #include "kernel_test.h"
 #include "occt/kernel_error.h"
 #include "occt/shape_handle.h"

@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "kernel/mesh_shell.h"
+#include "kernel/base/tolerances.h"
 #include "kernel/occt_stitch.h"
-#include "kernel/tolerances.h"
+#include "kernel/stitch/mesh_shell.h"
 #include "kernel_test.h"
 #include "occt/stitch.h"
 #include "occt_shapes.h"

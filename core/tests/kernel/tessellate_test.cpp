@@ -26,9 +26,9 @@
 #include <numbers>
 #include <thread>
 
+#include "kernel/mesh/topology_copy.h"
+#include "kernel/naming/registry.h"
 #include "kernel/occt.h"
-#include "kernel/registry.h"
-#include "kernel/topology_copy.h"
 #include "kernel_test.h"
 #include "mesh_blob.h"
 #include "test_shapes.h"

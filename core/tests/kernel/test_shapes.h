@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "kernel/registry.h"
+#include "kernel/naming/registry.h"
 #include "occt/bindings.h"
 
 namespace korvel::testing {

@@ -10,9 +10,9 @@
 #include <future>
 #include <thread>
 
-#include "kernel/mesh_lock.h"
+#include "kernel/mesh/mesh_lock.h"
 #include "kernel/occt.h"
-#include "kernel/time_limit.h"
+#include "kernel/runtime/time_limit.h"
 #include "kernel_test.h"
 #include "occt/kernel_process.h"
 #include "test_shapes.h"

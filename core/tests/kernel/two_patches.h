@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "kernel/form_surface.h"
+#include "kernel/form/form_surface.h"
 #include "test_shapes.h"
 
 namespace korvel::testing {
@@ -39,8 +39,8 @@ struct TwoPatches {
   // body; `tangent_join` records the join's regularity, as the form builder does, so it counts as
   // a tangent edge.
   ShapeHandle body(std::vector<std::uint8_t> flags_a = {0, 0, 0, 0}, bool tangent_join = false) const {
-    kernel::form_cache_put(a, 1, 1, std::move(flags_a));
-    kernel::form_cache_put(b, 1, 1, {0, 0, 0, 0});
+    kernel::register_form_surface(a, 1, 1, std::move(flags_a));
+    kernel::register_form_surface(b, 1, 1, {0, 0, 0, 0});
     BRepBuilderAPI_Sewing sewing(1e-6);
     sewing.Add(BRepBuilderAPI_MakeFace(a, 1e-7).Face());
     sewing.Add(BRepBuilderAPI_MakeFace(b, 1e-7).Face());

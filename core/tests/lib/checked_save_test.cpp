@@ -136,6 +136,39 @@ TEST_F(CheckedSave, AnotherProgramsVersionSurvivesEveryNaturalRace) {
   EXPECT_EQ(lost, 0) << written << " of " << rounds << " saves landed before the other program's version";
 }
 
+// Before, the stamp the page keeps was taken once the new file stood at the target: another program writing into it
+// in that moment had its change taken for the save's own, and the next save replaced it without asking. A rewrite
+// in place just after the replacement, in every way a save replaces a file: the next save finds it, 100 times of
+// 100, and the other program's version stays.
+TEST_F(CheckedSave, AnInPlaceWriteRightAfterTheReplacementIsFoundAtTheNextSave) {
+  for (const auto& way : kWays) {
+    SCOPED_TRACE(way.name);
+    const std::string g = p("g.korvel");
+    write(g, "mine-0");
+    std::string known = stamp(g);
+    int lost = 0;
+    const int rounds = 100;
+    for (int round = 0; round < rounds; ++round) {
+      const std::string mine = "mine-" + std::to_string(round);
+      // a length of its own, so that a rewrite within one clock tick shows on any kernel's time stamps
+      const std::string theirs = "theirs-" + std::to_string(round) + std::string(static_cast<size_t>(round % 3), '+');
+      SaveChecks checks;
+      checks.renames = way.renames;
+      checks.after_replace = [&] { write(g, theirs); };
+      auto saved = save_text_checked(g, mine, known, checks);
+      ASSERT_TRUE(saved.ok()) << saved.error();
+      ASSERT_TRUE(saved->written) << "round " << round;
+      auto next = save_text_checked(g, mine + "-again", saved->stamp, SaveChecks{.renames = way.renames});
+      ASSERT_TRUE(next.ok()) << next.error();
+      if (next->written || read(g) != theirs) ++lost;
+      // the user saw the other version and agreed to go on from it
+      known = stamp(g);
+    }
+    EXPECT_EQ(lost, 0) << "of " << rounds;
+    EXPECT_EQ(entries(), 1u) << "no temporary file or moved-aside version stays";
+  }
+}
+
 // While a save judges the version it took out of the target's place, that version stands under a name of its own
 // beside the target. Another save of the same file may sweep the folder for leftovers just then, and another
 // program may write the file again; a killed save leaves it there for good. Whatever happens meanwhile, every
@@ -151,7 +184,7 @@ TEST_F(CheckedSave, AVersionBeingJudgedIsNeverTakenForALeftover) {
       {"another save sweeps the folder",
        [](const std::string& target, const fs::path& folder) {
          remove_abandoned_temporaries(TempNames(target));
-         remove_stale_temporaries_in(folder, std::chrono::seconds(0));
+         remove_stale_temporaries_in(folder, ".korvel", std::chrono::seconds(0));
        },
        "theirs"},
       {"another program writes the file again",
@@ -179,7 +212,7 @@ TEST_F(CheckedSave, AVersionBeingJudgedIsNeverTakenForALeftover) {
       // later saves of the file and of the folder sweep again, leftovers long stale by then
       ASSERT_TRUE(save_text(p("h.korvel"), "{}").ok());
       remove_abandoned_temporaries(TempNames(g));
-      remove_stale_temporaries_in(dir, std::chrono::seconds(0));
+      remove_stale_temporaries_in(dir, ".korvel", std::chrono::seconds(0));
       EXPECT_EQ(read(g), meanwhile.newest);
       std::multiset<std::string> versions;
       for (const auto& e : fs::directory_iterator(dir))
@@ -333,6 +366,37 @@ TEST_F(OneFileTwoNames, EveryNameOfAFileHasOneIdentityAndOtherFilesAnother) {
   EXPECT_EQ(*file_identity(p("real/../real/new.korvel")), "name:" + fs::canonical(p("real")).string() + "/new.korvel");
   EXPECT_EQ(*file_identity(p("real/g.korvel/x.korvel")), "name:" + p("real/g.korvel/x.korvel"));
   EXPECT_FALSE(file_identity("").ok());
+}
+
+// What a write replaces: the same place for a symbolic link, a "../" detour and a folder reached through a bind
+// mount, another place for a hard link, whose other name a write leaves on the old version.
+TEST_F(OneFileTwoNames, AHardLinkIsAnotherEntryAndEveryOtherNameOfThePlaceTheSame) {
+  fs::create_directory(p("real"));
+  write(p("real/g.korvel"), "41");
+  fs::create_symlink(p("real/g.korvel"), p("link.korvel"));
+  fs::create_hard_link(p("real/g.korvel"), p("hard.korvel"));
+  std::string how;
+  const std::string second = second_path("g.korvel", how);
+  SCOPED_TRACE(how);
+  const std::string one = *file_entry(p("real/g.korvel"));
+  EXPECT_EQ(one.rfind("entry:", 0), 0u) << one;
+  struct Name {
+    std::string path;
+    bool same;
+  };
+  const Name names[] = {{p("link.korvel"), true},
+                        {p("real/../real/./g.korvel"), true},
+                        {second, how == "bind mount"},
+                        {p("hard.korvel"), false},
+                        {p("real/new.korvel"), false}};
+  for (const auto& [path, same] : names) {
+    SCOPED_TRACE(path);
+    auto entry = file_entry(path);
+    ASSERT_TRUE(entry.ok()) << entry.error();
+    EXPECT_EQ(*entry == one, same) << *entry;
+  }
+  EXPECT_FALSE(file_entry(p("gone/g.korvel")).ok());
+  EXPECT_FALSE(file_entry("").ok());
 }
 
 // The answers the page reads: the version found, and how many other names keep a file from being split.

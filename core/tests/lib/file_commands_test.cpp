@@ -8,14 +8,18 @@
 #include <fstream>
 #include <vector>
 
+#include <linux/capability.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "fake_host.h"
 #include "file_commands.h"
+#include "killed_writer.h"
 #include "scratch_folder.h"
 #include "temp_files.h"
 
@@ -243,35 +247,32 @@ TEST_F(FileCommands, PathsWithControlCharactersAreRefusedByEveryFileCommand) {
   EXPECT_EQ(entries(), 1u) << "a refused save wrote a file";
 }
 
-// A save into a folder removes what saves and exports of a killed process left there ten minutes or
-// more ago, and nothing else: neither a younger temporary file (a save or export may be writing it), nor a
-// name outside the program's own pattern, nor one of an earlier version's shape (a user's file can have it).
+// A save into a folder removes what saves and exports of a killed process left there ten minutes or more ago, of
+// its own extension, and nothing else: neither a younger temporary file (a save or export may be writing it), nor
+// one of another extension, nor a name only shaped like the program's own (a user's file can have it), nor one of
+// an earlier version's shape.
 TEST_F(FileCommands, ASaveRemovesStaleTemporaryFilesOfItsFolder) {
   const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(11);
-  const char* stale[] = {".other.korvel-tmp-Ab12Cd.korvel", ".part.korvel-tmp-q9Z8y7.step",
-                         ".a.korvel.korvel-tmp-x1Y2z3"};
+  const std::string stale = testing::killed_writers_temporary(p("other.korvel"), "left over", std::chrono::minutes(11));
+  const std::string young = testing::killed_writers_temporary(p("young.korvel"), "in progress");
+  const std::string step = testing::killed_writers_temporary(p("part.step"), "left over", std::chrono::minutes(11));
+  for (const auto* left : {&stale, &young, &step}) ASSERT_FALSE(left->empty());
   // a version a checked save had to leave beside its target (another program's) has a shape of its own
-  const char* kept[] = {".notes.korvel-abcde.txt",
-                        ".notes.korvel-abcdef.txt.bak",
-                        "other.korvel-Ab12Cd.korvel",
-                        ".plan.txt",
-                        ".other.korvel-Ab12Cd.korvel",
-                        ".part.korvel-q9Z8y7.step",
-                        ".a.korvel-tmp-x1Y2z.korvel",
-                        ".a.korvel-kept-x1Y2z3.korvel",
-                        ".x.korvel-tmp-Ab12Cd.korvel-kept-x1Y2z3.korvel"};
-  for (const char* name : stale) write(p(name), "left over");
+  const char* kept[] = {".notes.korvel-abcde.txt",      ".notes.korvel-abcdef.txt.bak",
+                        "other.korvel-Ab12Cd.korvel",   ".plan.txt",
+                        ".other.korvel-Ab12Cd.korvel",  ".other.korvel-tmp-Ab12Cd.korvel",
+                        ".part.korvel-q9Z8y7.step",     ".a.korvel-tmp-x1Y2z.korvel",
+                        ".a.korvel-kept-x1Y2z3.korvel", ".x.korvel-tmp-Ab12Cd.korvel-kept-x1Y2z3.korvel"};
   for (const char* name : kept) write(p(name), "keep");
-  for (const char* name : stale) fs::last_write_time(p(name), old);
   for (const char* name : kept) fs::last_write_time(p(name), old);
-  write(p(".young.korvel-tmp-Zz9Yy8.korvel"), "in progress");
 
   ASSERT_TRUE(save_text(p("a.korvel"), "{}").ok());
-  for (const char* name : stale) EXPECT_FALSE(fs::exists(p(name))) << name;
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_TRUE(fs::exists(young));
+  EXPECT_TRUE(fs::exists(step)) << "a save of a part took an export's temporary file";
   for (const char* name : kept) EXPECT_TRUE(fs::exists(p(name))) << name;
-  EXPECT_TRUE(fs::exists(p(".young.korvel-tmp-Zz9Yy8.korvel")));
   EXPECT_EQ(read(p("a.korvel")), "{}");
-  EXPECT_EQ(entries(), 1u + std::size(kept) + 1u) << "the save left its own temporary file";
+  EXPECT_EQ(entries(), 1u + std::size(kept) + 2u) << "the save left its own temporary file";
 }
 
 // Earlier versions named their temporaries "." + stem + ".korvel-" + six letters + extension, and a save
@@ -368,32 +369,39 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
-// Before, a save swept every hidden name shaped anything like a temporary file, and took the user's own
-// files with it once they were ten minutes old.
+// Before, a save swept every hidden name shaped like a temporary file (or anything like one), whoever wrote it, and
+// took the user's own files with it once they were ten minutes old: a part saved as ".a.korvel-tmp-ABC123.korvel"
+// (Save As took the name; a re-saved leftover has it) and a text file ".notes.korvel-tmp-backup.txt". A file only
+// its name marks as a temporary is the user's, of any age, beside saves of any name.
 TEST_F(FileCommands, UserFilesShapedLikeTemporariesSurviveASave) {
-  const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(11);
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
   const char* users[] = {
-      ".notes.korvel-backup",          ".thesis.korvel-draft1.tex",          ".vimrc.korvel-sample",
-      ".part.korvel-tmp-draft.korvel", ".part.korvel-tmp-Ab12Cd.korvel.bak", ".part.korvel-Ab12Cd.korvel.bak",
-      "part.korvel-tmp-Ab12Cd.korvel"};
+      ".a.korvel-tmp-ABC123.korvel",        ".notes.korvel-tmp-backup.txt",   ".notes.korvel-backup",
+      ".thesis.korvel-draft1.tex",          ".vimrc.korvel-sample",           ".part.korvel-tmp-draft.korvel",
+      ".part.korvel-tmp-Ab12Cd.korvel.bak", ".part.korvel-Ab12Cd.korvel.bak", "part.korvel-tmp-Ab12Cd.korvel",
+      ".b.korvel-tmp-Zx98Yu.korvel"};
   for (const char* name : users) {
     write(p(name), "the user's");
     fs::last_write_time(p(name), old);
   }
   // Saves beside them, to names whose own temporaries (of this version or an earlier one) they resemble.
-  for (const char* target : {"a.korvel", "notes", "thesis.tex", "part.korvel"}) {
+  const char* targets[] = {"a.korvel", "b.korvel", "notes.txt", "notes", "thesis.tex", "part.korvel"};
+  for (const char* target : targets) {
     ASSERT_TRUE(save_text(p(target), "{}").ok()) << target;
     for (const char* name : users) EXPECT_EQ(read(p(name)), "the user's") << name << " after saving " << target;
   }
-  EXPECT_EQ(entries(), std::size(users) + 4u);
+  EXPECT_EQ(entries(), std::size(users) + std::size(targets));
 }
 
-// A save whose process was killed leaves its temporary file; nobody holds it any more, so the next save of
-// the same file removes it at once. One that a running save holds stays, and so does another target's
-// until it is stale.
+// A save whose process was killed leaves its temporary file, marked as this program's; nobody holds it any more, so
+// the next save of the same file removes it at once. One that a running save holds stays; another target's stays
+// until it is stale, and then goes with a save of the same extension, never with one of another.
 TEST_F(FileCommands, AKilledSavesTemporaryIsRemovedByTheNextSaveOfThatFile) {
-  write(p(".a.korvel-tmp-Qw12Er.korvel"), "half a file");
-  write(p(".b.korvel-tmp-Zx98Yu.korvel"), "half another");
+  const std::string own = testing::killed_writers_temporary(p("a.korvel"), "half a file");
+  const std::string fresh = testing::killed_writers_temporary(p("b.korvel"), "half another");
+  const std::string stale = testing::killed_writers_temporary(p("c.korvel"), "half a third", std::chrono::hours(1));
+  const std::string stale_text = testing::killed_writers_temporary(p("d.txt"), "half a text", std::chrono::hours(1));
+  for (const auto* left : {&own, &fresh, &stale, &stale_text}) ASSERT_FALSE(left->empty());
   int err = 0;
   const TempFile running = TempFile::create(TempNames(p("a.korvel")), err);
   ASSERT_TRUE(running.valid()) << err;
@@ -402,10 +410,93 @@ TEST_F(FileCommands, AKilledSavesTemporaryIsRemovedByTheNextSaveOfThatFile) {
   EXPECT_TRUE(is_temporary_name(running_name)) << running_name;
 
   ASSERT_TRUE(save_text(p("a.korvel"), "{}").ok());
-  EXPECT_FALSE(fs::exists(p(".a.korvel-tmp-Qw12Er.korvel")));
+  EXPECT_FALSE(fs::exists(own)) << "the killed save's temporary file stayed";
   EXPECT_TRUE(fs::exists(running.path())) << "a running save's temporary file was removed";
-  EXPECT_TRUE(fs::exists(p(".b.korvel-tmp-Zx98Yu.korvel")));
+  EXPECT_TRUE(fs::exists(fresh)) << "another target's temporary file went before it was stale";
+  EXPECT_FALSE(fs::exists(stale)) << "a stale temporary file of the same extension stayed";
+  EXPECT_TRUE(fs::exists(stale_text)) << "a save of a part took a temporary file of another extension";
   EXPECT_EQ(read(p("a.korvel")), "{}");
+  ASSERT_TRUE(save_text(p("e.txt"), "text").ok());
+  EXPECT_FALSE(fs::exists(stale_text)) << "a save of the same extension left a stale temporary file";
+}
+
+// A killed save of another user leaves a marked temporary in a folder both write to: it is theirs, and no save of
+// this user's takes it, of the same file or stale.
+TEST_F(FileCommands, AnotherUsersLeftoverStaysThroughThisUsersSaves) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  const std::string own = testing::killed_writers_temporary(p("a.korvel"), "half a file");
+  const std::string stale = testing::killed_writers_temporary(p("c.korvel"), "half another", std::chrono::hours(1));
+  for (const auto* left : {&own, &stale}) {
+    ASSERT_FALSE(left->empty());
+    ASSERT_EQ(::chown(left->c_str(), 4242, 4242), 0);
+  }
+  ASSERT_TRUE(save_text(p("a.korvel"), "{}").ok());
+  EXPECT_EQ(read(own), "half a file");
+  EXPECT_EQ(read(stale), "half another");
+}
+
+// A leftover of a killed save, opened as a document to see what it holds, is the user's from then on: the sweeps
+// of later saves in the folder leave it, however old, while a tab shows it as saved. Opened through a symbolic link
+// of another name too: the tab shows the leftover all the same.
+TEST_F(FileCommands, ALeftoverOpenedAsADocumentIsNeverSwept) {
+  for (const bool through_link : {false, true}) {
+    for (const bool as_text : {true, false}) {
+      SCOPED_TRACE(std::string(as_text ? "read as text" : "read as bytes") + (through_link ? " through a link" : ""));
+      const std::string left = testing::killed_writers_temporary(p("a.korvel"), "{}", std::chrono::hours(1));
+      ASSERT_FALSE(left.empty());
+      const std::string opened = through_link ? p("shown.korvel") : left;
+      if (through_link) fs::create_symlink(fs::path(left).filename(), opened);
+      ASSERT_TRUE(as_text ? load_text(opened).ok() : load_bytes(opened).ok());
+      ASSERT_TRUE(save_text(p("a.korvel"), "{}").ok());
+      ASSERT_TRUE(save_text(p("b.korvel"), "{}").ok());
+      EXPECT_TRUE(fs::exists(left));
+      fs::remove(left);
+      if (through_link) fs::remove(opened);
+    }
+  }
+}
+
+// Reads `path` as text in a child process that holds no privilege over files (as the user's own program does, where
+// these tests may run as root): true when the read succeeded.
+bool read_as_a_user_would(const std::string& path) {
+  const pid_t child = ::fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct caps[_LINUX_CAPABILITY_U32S_3]{};
+    if (::syscall(SYS_capget, &header, caps) != 0) ::_exit(2);
+    for (auto& c : caps) c.effective = 0;
+    if (::syscall(SYS_capset, &header, caps) != 0) ::_exit(2);
+    ::_exit(load_text(path).ok() ? 0 : 1);
+  }
+  int status = 0;
+  return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Before, a leftover that could not be written (a save of a read-only part leaves one of the part's mode) kept its
+// mark when it was opened, and the next save in the folder removed the file its tab showed as saved.
+TEST_F(FileCommands, AReadOnlyLeftoverOpenedAsADocumentIsNeverSwept) {
+  const std::string left = testing::killed_writers_temporary(p("a.korvel"), "{}", std::chrono::hours(1));
+  ASSERT_FALSE(left.empty());
+  ASSERT_EQ(::chmod(left.c_str(), 0444), 0);
+  ASSERT_TRUE(read_as_a_user_would(left));
+  ASSERT_TRUE(save_text(p("a.korvel"), "{}").ok());
+  ASSERT_TRUE(save_text(p("b.korvel"), "{}").ok());
+  ASSERT_TRUE(fs::exists(left));
+  struct stat st {};
+  ASSERT_EQ(::stat(left.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0444u) << "its mode as it was";
+  EXPECT_EQ(read(left), "{}");
+}
+
+// A finished save leaves no mark behind: the file it wrote is never taken for a temporary, whatever its name.
+TEST_F(FileCommands, ASavedFileCarriesNoTemporaryMark) {
+  const std::string name = p(".a.korvel-tmp-ABC123.korvel");
+  ASSERT_TRUE(save_text(name, "the user's").ok());
+  fs::last_write_time(name, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  ASSERT_TRUE(save_text(p("a.korvel"), "{}").ok());
+  ASSERT_TRUE(save_text(p("b.korvel"), "{}").ok());
+  EXPECT_EQ(read(name), "the user's");
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "common/json/json_text.h"
+#include "edited_parts.h"
 #include "json.h"
 #include "kernel_worker.h"
 #include "model/document.h"
@@ -58,14 +59,8 @@ Built rebuild(KernelWorker& worker, const std::string& doc) {
 
 // ---------------------------------------------------------------- documents
 
-std::string num(double v) {
-  std::ostringstream o;
-  o.precision(17);
-  o << v;
-  return o.str();
-}
-
-std::string vec(double x, double y, double z) { return "[" + num(x) + "," + num(y) + "," + num(z) + "]"; }
+using testing::num;
+using testing::vec;
 
 using Pt = std::pair<double, double>;
 
@@ -474,6 +469,8 @@ const Case kCases[] = {
        return doc({bracket(60, 40, t), extrude("e1", "s1", 30), hole(p, "[0,1,0]")});
      },
      6, 8, vec(40, 6, 15), vec(40, 8, 15)},
+    // The boss rose with the plate, and its foot's edge now lies where its top edge lay: the name says one edge, the
+    // point another.
     {"fillet_boss_top_edge_plate_10_to_20",
      [](double h, const std::string& p) {
        return doc({rect(0, 0, 80, 40), extrude("e1", "s1", h),
@@ -481,7 +478,16 @@ const Case kCases[] = {
                                   R"({"origin":[0,0,)" + num(h) + R"(],"xDir":[1,0,0],"normal":[0,0,1]})"),
                    extrude("e2", "s2", 10, "join"), fillet(p, 2)});
      },
-     10, 20, subref(30, 10, 20, 1, 0, 0), subref(30, 10, 30, 1, 0, 0)},
+     10, 20, subref(30, 10, 20, 1, 0, 0), "", kEdgeAmbiguous},
+    // Risen by half its height, the boss's side lies where its top edge lay: the fillet follows the edge.
+    {"fillet_boss_top_edge_plate_10_to_15",
+     [](double h, const std::string& p) {
+       return doc({rect(0, 0, 80, 40), extrude("e1", "s1", h),
+                   polygon_sketch("s2", {{20, 10}, {40, 10}, {40, 30}, {20, 30}},
+                                  R"({"origin":[0,0,)" + num(h) + R"(],"xDir":[1,0,0],"normal":[0,0,1]})"),
+                   extrude("e2", "s2", 10, "join"), fillet(p, 2)});
+     },
+     10, 15, subref(30, 10, 20, 1, 0, 0), subref(30, 10, 25, 1, 0, 0)},
     // The shell's inner faces are named after the faces they were offset from: a fillet on the inner edge
     // along the far wall follows it, where the nearest edge would be no clear answer.
     {"fillet_shell_inner_edge_depth_30_to_40",
@@ -574,11 +580,11 @@ const Case kCases[] = {
     {"fillet_pattern_copy_spacing_20_to_25",
      [](double s, const std::string& p) { return bossed_plate(5, 15, pattern(3, s), p); }, 20, 25,
      subref(50, 15, 20, 1, 0, 0), subref(60, 15, 20, 1, 0, 0)},
-    // The point now lies on the corner of the next copy, where three of its edges meet: the copy's name, not the
-    // point, says which edge it is.
+    // The point now lies on the corner of the next copy, where three of its edges meet: the copy's name says one
+    // edge, the point others.
     {"fillet_pattern_copy_count_3_to_4_spacing_20_to_15_point_on_another_copys_corner",
      [](double n, const std::string& p) { return bossed_plate(5, 15, pattern(n, n == 3 ? 20 : 15), p); }, 3, 4,
-     subref(50, 15, 20, 1, 0, 0), subref(40, 15, 20, 1, 0, 0)},
+     subref(50, 15, 20, 1, 0, 0), "", kEdgeAmbiguous},
     {"fillet_mirrored_copy_boss_10_to_15_wide",
      [](double w, const std::string& p) {
        return bossed_plate(5, 5 + w,
@@ -633,16 +639,20 @@ const Case kCases[] = {
      },
      30, 40, subref(28, 2, 5, 0, 0, 1), subref(38, 2, 5, 0, 0, 1)},
 
-    // Coil, thread, rib, emboss and a mesh sewn into a solid: picks on the faces they made follow them.
+    // Coil, thread, rib, emboss and a mesh sewn into a solid: picks on the faces they made follow them, and fail
+    // where another edge came to lie under the point: the coil's end moved on, and the edge between two of its half
+    // turns now lies where the end lay; the thread's runout moved up and a turn now runs where it was.
     {"chamfer_coil_end_edge_turns_2_to_3",
      [](double n, const std::string& p) { return coil_part(5, n, chamfer(p, 0.3)); }, 2, 3,
-     subref(10, 0, 11, 1, 0, 0), subref(10, 0, 16, 1, 0, 0)},
+     subref(10, 0, 11, 1, 0, 0), "", kEdgeAmbiguous},
     {"chamfer_coil_end_edge_pitch_5_to_6",
      [](double pitch, const std::string& p) { return coil_part(pitch, 2, chamfer(p, 0.3)); }, 5, 6,
-     subref(10, 0, 11, 1, 0, 0), subref(10, 0, 13, 1, 0, 0)},
+     subref(10, 0, 11, 1, 0, 0), "", kEdgeAmbiguous},
+    // The runout's edge is named by the flank's place in the thread's triangle: a place in a list only confirms the
+    // edge under the point, and the turn there is another edge.
     {"chamfer_thread_runout_edge_length_10_to_15",
      [](double l, const std::string& p) { return threaded_bolt(l, chamfer(p, 0.1)); }, 10, 15,
-     subref(0, 5, 10, 0, 0, 1), subref(0, 5, 15, 0, 0, 1)},
+     subref(0, 5, 10, 0, 0, 1), "", kEdgeChanged},
     // The bolt's circle as a bare loop: its side is named by its place, and the runout's edge moved up off the
     // point, where a turn of the thread now runs: no edge of the runout, so the pick's text, not the builder's.
     {"chamfer_thread_runout_edge_length_10_to_15_bolt_without_curves_point_on_a_turn",
@@ -657,9 +667,13 @@ const Case kCases[] = {
     {"fillet_emboss_top_edge_depth_1_to_2",
      [](double d, const std::string& p) { return embossed_plate(5, d, false, fillet(p, 0.5)); }, 1, 2,
      subref(10, 5, 11, 1, 0, 0), subref(10, 5, 12, 1, 0, 0)},
+    // The boss moved by its width: its left edge now stands where its right one stood.
     {"fillet_emboss_side_edge_sketch_moved_10",
      [](double x, const std::string& p) { return embossed_plate(x, 2, false, fillet(p, 0.5)); }, 5, 15,
-     subref(15, 5, 11, 0, 0, 1), subref(25, 5, 11, 0, 0, 1)},
+     subref(15, 5, 11, 0, 0, 1), "", kEdgeAmbiguous},
+    {"fillet_emboss_side_edge_sketch_moved_7",
+     [](double x, const std::string& p) { return embossed_plate(x, 2, false, fillet(p, 0.5)); }, 5, 12,
+     subref(15, 5, 11, 0, 0, 1), subref(22, 5, 11, 0, 0, 1)},
     {"chamfer_engraved_floor_edge_depth_1_to_2",
      [](double d, const std::string& p) { return embossed_plate(5, d, true, chamfer(p, 0.3)); }, 1, 2,
      subref(10, 5, 9, 1, 0, 0), subref(10, 5, 8, 1, 0, 0)},

@@ -11,16 +11,21 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <sstream>
 #include <thread>
 
 #include "dispatcher.h"
+#include "export_model.h"
 #include "fake_host.h"
 #include "json.h"
 #include "kernel_worker.h"
+#include "killed_writer.h"
 #include "mesh_docs.h"
+#include "model/document.h"
+#include "occt/bindings.h"
 #include "occt/kernel_process.h"
 #include "rebuild/rebuild.h"
 #include "shared_answer.h"
@@ -120,7 +125,9 @@ INSTANTIATE_TEST_SUITE_P(
     Table, WorkerCrash,
     ::testing::Values(
         CrashCase{"segv", "rebuild", "the geometry kernel stopped while rebuilding; nothing was changed"},
-        CrashCase{"abort", "export_model", "the geometry kernel stopped while exporting; the file was not written"},
+        CrashCase{"abort", "export_model",
+                  "the geometry kernel stopped while exporting; the file was not written: export again; should it stop "
+                  "again, close other programs first, as a large part needs much memory"},
         CrashCase{"segv", "project_views",
                   "the geometry kernel stopped while projecting the drawing views; nothing was changed"},
         CrashCase{"abort", "assembly_request",
@@ -175,8 +182,8 @@ TEST(KernelWorker, AnExportWhoseWorkerDiedLeavesNoTemporaryFile) {
   KernelWorker worker(with_hooks(0));
   const std::string folder = ::testing::TempDir() + "korvel_leftover_" + std::to_string(::getpid());
   std::filesystem::create_directories(folder);
-  const std::string leftover = folder + "/.part.korvel-tmp-Qw34Er.step";
-  std::ofstream(leftover) << "half a file";
+  const std::string leftover = testing::killed_writers_temporary(folder + "/part.step", "half a file");
+  ASSERT_FALSE(leftover.empty());
   Reply r = call(worker, "export_model",
                  R"({"doc":)" + json_quote(kBox) + R"(,"path":)" + json_quote(folder + "/part.step") +
                      R"(,"format":"step","__fault":"segv"})");
@@ -184,6 +191,131 @@ TEST(KernelWorker, AnExportWhoseWorkerDiedLeavesNoTemporaryFile) {
   EXPECT_FALSE(std::filesystem::exists(leftover));
   EXPECT_FALSE(std::filesystem::exists(folder + "/part.step"));
   std::filesystem::remove_all(folder);
+}
+
+// A folder of the test's own under /tmp, removed with what is in it.
+class TempFolder {
+ public:
+  TempFolder() {
+    char name[] = "/tmp/korvel-worker-XXXXXX";
+    path_ = ::mkdtemp(name) ? name : "";
+  }
+  ~TempFolder() { std::filesystem::remove_all(path_); }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// The steps a call reports, as the host is told them.
+struct Steps {
+  std::mutex mutex;
+  std::vector<std::pair<std::string, std::string>> told;
+  KernelWorker::Progress progress() {
+    return [this](std::string_view step, std::string_view detail) {
+      std::lock_guard lock(mutex);
+      told.emplace_back(step, detail);
+    };
+  }
+};
+
+std::string export_args(const std::string& doc, const std::string& path, const std::string& fault) {
+  return R"({"doc":)" + json_quote(doc) + R"(,"path":)" + json_quote(path) + R"(,"format":"step","__fault":)" +
+         json_quote(fault) + "}";
+}
+
+// The arguments of an assembly's STEP export of the part `doc` placed twice, with the test fault `fault`.
+std::string assembly_export_args(const std::string& doc, const std::string& path, const std::string& fault) {
+  const std::string placed = "[1,0,0,0,0,1,0,0,0,0,1,0]";
+  const std::string req = R"({"parts":[{"doc":)" + json_quote(doc) + R"(,"name":"Scan"}],"insts":[{"part":0,"m":)" +
+                          placed + R"(},{"part":0,"m":)" + placed + R"(}],"name":"Rig","path":)" + json_quote(path) +
+                          "}";
+  return R"({"kind":"export","body":)" + json_quote(req) + R"(,"__fault":)" + json_quote(fault) + "}";
+}
+
+// The issue's row: a large scan's export was killed at the kernel's time limit on a busy machine, when it would have
+// finished. Its writing, held past the limit and the grace after it (as a busy machine's slow writing would be), is
+// given the time its size needs: the file is written, and the page was told the steps and how long the writing may
+// take. An assembly's STEP export of it is given the same.
+TEST(KernelWorker, AnExportsWritingIsGivenTheTimeItsSizeNeedsAndItsStepsAreTold) {
+  const double limit = 2;  // the watchdog ends an operation 1 s past it
+  const std::string doc = testing::mesh_document(testing::kMeshSolidFeature, testing::sphere_mesh(20));
+  double bytes = 0;
+  {
+    const RebuildOutput here = rebuild_document(*document_from_json(doc), 0);
+    ASSERT_EQ(here.bodies.size(), 1u);
+    bytes = shape_memory(here.bodies[0]);
+  }
+  const double allowed = export_time_allowed(limit, bytes);
+  ASSERT_GT(allowed, limit + 4 + 1) << "the scan must be large enough to be given the time held";
+  struct Case {
+    const char* command;
+    std::string (*args)(const std::string&, const std::string&, const std::string&);
+  };
+  for (const Case& c : {Case{"export_model", export_args}, Case{"assembly_request", assembly_export_args}}) {
+    SCOPED_TRACE(c.command);
+    TempFolder folder;
+    const std::string path = folder.path() + "/scan.step";
+    KernelWorker worker(with_hooks(limit));
+    Steps steps;
+    auto answered = std::make_shared<std::promise<Reply>>();
+    worker.call(
+        c.command, c.args(doc, path, "slow_write@4"),
+        [answered](Reply r) { answered->set_value(testing::flat_reply(std::move(r))); }, steps.progress());
+    Reply r = answered->get_future().get();
+    EXPECT_EQ(r.kind, Reply::Kind::Json) << r.body;
+    EXPECT_TRUE(std::filesystem::exists(path));
+    const std::string told = R"({"command":")" + std::string(c.command) + R"(","path":)" + json_quote(path);
+    std::lock_guard lock(steps.mutex);
+    ASSERT_EQ(steps.told.size(), 2u);
+    EXPECT_EQ(steps.told[0].first, "rebuilding");
+    EXPECT_EQ(steps.told[0].second, told + R"(,"step":"rebuilding"})");
+    EXPECT_EQ(steps.told[1].first, "writing");
+    EXPECT_EQ(steps.told[1].second, told + R"(,"step":"writing","allowed":)" + shortest_number(allowed) + "}");
+  }
+}
+
+// A small part's writing held as long is a runaway: the worker is ended at its time and the next serves; the
+// answer says what the export was given and how to go on, and no file or temporary file stays. So for an assembly's.
+TEST(KernelWorker, AnExportOutlastingItsTimeIsStoppedAndSaysHowToGoOn) {
+  const double limit = 2;
+  struct Case {
+    const char* command;
+    std::string (*args)(const std::string&, const std::string&, const std::string&);
+    const char* said;
+  };
+  const Case cases[] = {
+      {"export_model", export_args,
+       "the geometry kernel ran past the 3 s this export was given (longer than the time limit of 2 s, for its size) "
+       "while exporting and was restarted; the file was not written: export again once the computer is less busy, or "
+       "start Korvel with KORVEL_KERNEL_TIME_LIMIT set to more seconds (0: no limit)"},
+      {"assembly_request", assembly_export_args,
+       "the geometry kernel ran past the 3 s this request was given (longer than the time limit of 2 s, for its size) "
+       "while serving the assembly request and was restarted; nothing was changed: try again once the computer is "
+       "less busy, or start Korvel with KORVEL_KERNEL_TIME_LIMIT set to more seconds (0: no limit)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    TempFolder folder;
+    const std::string path = folder.path() + "/box.step";
+    KernelWorker worker(with_hooks(limit));
+    Reply r = call(worker, c.command, c.args(kBox, path, "slow_write@30"));
+    EXPECT_EQ(r.kind, Reply::Kind::Error);
+    EXPECT_EQ(r.body, worker_overran_text(c.command, limit, export_time_allowed(limit, 0) + 1));
+    EXPECT_EQ(r.body.rfind(c.said, 0), 0u) << r.body;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 0);
+    expect_box_rebuilds(worker);
+  }
+}
+
+TEST(KernelWorker, AnExportIsGivenItsTimeLimitAndOneSecondMorePerQuarterMegabyteOfShape) {
+  EXPECT_EQ(export_time_allowed(60, 0), 60);
+  EXPECT_EQ(export_time_allowed(60, 1), 61);
+  EXPECT_EQ(export_time_allowed(60, 250e3), 61);
+  EXPECT_EQ(export_time_allowed(60, 36e6), 60 + 144);
+  EXPECT_EQ(export_time_allowed(0, 36e6), 0) << "no limit stays none";
 }
 
 // A 400 x 200 x 10 plate with `holes` holes of seeded radius cut through it by one extrusion.
@@ -311,22 +443,6 @@ TEST(KernelWorker, InnocentRebuildsBesideAStallAreAnsweredByteForByteAsAlone) {
   };
   expect_innocents_exact(with_hooks(2), {plate_with_holes(12, 7), kBox}, rows, 5);
 }
-
-// A folder of the test's own under /tmp, removed with what is in it.
-class TempFolder {
- public:
-  TempFolder() {
-    char name[] = "/tmp/korvel-worker-XXXXXX";
-    path_ = ::mkdtemp(name) ? name : "";
-  }
-  ~TempFolder() { std::filesystem::remove_all(path_); }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 // The box whose sketch has another name: another document to the rebuild cache, which keeps states by the features'
 // texts, but the same part, whose bundle names no sketch.

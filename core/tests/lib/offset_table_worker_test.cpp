@@ -36,7 +36,7 @@
 
 #include "../rebuild/shell_walls.h"
 #include "json.h"
-#include "kernel/registry.h"
+#include "kernel/naming/registry.h"
 #include "kernel_worker.h"
 #include "worker_call.h"
 

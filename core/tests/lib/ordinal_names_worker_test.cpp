@@ -18,6 +18,7 @@
 
 #include "common/json/json_text.h"
 #include "common/json/writer.h"
+#include "edited_parts.h"
 #include "json.h"
 #include "kernel_worker.h"
 #include "worker_rebuild.h"
@@ -93,71 +94,14 @@ std::vector<Case> read_folder_cases() {
   return out;
 }
 
-// The ids of the features whose picks carry stored names: the picking features of the edit.
-std::vector<std::string> picking_features(const std::string& doc) {
-  std::vector<std::string> out;
-  auto v = json::parse_value(doc);
-  if (!v.ok()) return out;
-  for (const Value& f : member(*v, "features")->items)
-    for (const char* key : {"edges", "faces", "edge"}) {
-      const Value* picks = member(f, key);
-      if (picks == nullptr) continue;
-      const std::vector<Value> list = picks->type == Value::Type::Array ? picks->items : std::vector<Value>{*picks};
-      if (std::any_of(list.begin(), list.end(), [](const Value& p) { return member(p, "name") != nullptr; }))
-        out.push_back(member(f, "id")->s);
-    }
-  return out;
-}
+using testing::BuiltPart;
+using testing::difference;
+using testing::picking_features;
+using testing::rebuilt;
+using testing::summary_of;
 
-struct Body {
-  double volume = 0, area = 0;
-  std::vector<double> cog;
-};
-struct Built {
-  std::vector<std::pair<std::string, std::string>> failed;  // id, error
-  std::vector<Body> bodies;
-};
-
-Built summary_of(const std::string& bundle) {
-  Built out;
-  auto header = json::parse_value(testing::bundle_summary(bundle));
-  EXPECT_TRUE(header.ok());
-  if (!header.ok()) return out;
-  for (const Value& s : member(*header, "features")->items)
-    if (!member(s, "ok")->b) out.failed.emplace_back(member(s, "id")->s, member(s, "error")->s);
-  for (const Value& b : member(*header, "bodies")->items) {
-    Body body{member(b, "volume")->number(), member(b, "area")->number(), {}};
-    for (const Value& c : member(b, "cog")->items) body.cog.push_back(c.number());
-    out.bodies.push_back(std::move(body));
-  }
-  return out;
-}
-
-std::string rebuilt(KernelWorker& worker, const std::string& doc) {
-  const Reply r = testing::rebuild_in(worker, doc);
-  EXPECT_EQ(r.kind, Reply::Kind::Bytes) << r.body;
-  return r.body;
-}
-
-bool near(double got, double want, double scale) { return std::abs(got - want) <= 1e-6 * std::max(1.0, scale); }
-
-// Whether two parts have the same bodies: volume, area and centre of mass to a millionth.
-std::string difference(const Built& got, const Built& want) {
-  if (got.bodies.size() != want.bodies.size())
-    return std::to_string(got.bodies.size()) + " bodies instead of " + std::to_string(want.bodies.size());
-  for (std::size_t i = 0; i < want.bodies.size(); ++i) {
-    const Body &g = got.bodies[i], &w = want.bodies[i];
-    std::ostringstream o;
-    o.precision(12);
-    if (!near(g.volume, w.volume, w.volume)) o << "volume " << g.volume << " instead of " << w.volume;
-    if (!near(g.area, w.area, w.area)) o << "area " << g.area << " instead of " << w.area;
-    for (std::size_t k = 0; k < 3; ++k)
-      if (!near(g.cog.at(k), w.cog.at(k), 1))
-        o << "centre of mass " << k << ": " << g.cog[k] << " instead of " << w.cog[k];
-    if (!o.str().empty()) return "body " + std::to_string(i) + ": " + o.str();
-  }
-  return {};
-}
+// Centres of mass agree to a millionth of a millimetre.
+constexpr double kCogWithin = 1e-6;
 
 using OrdinalNames = testing::ThreeWorkers<Case>;
 
@@ -165,9 +109,9 @@ TEST_P(OrdinalNames, EditedPartBuildsOnTheMeantElementOrFailsLoudlyInEveryWorker
   const Case& c = GetParam();
   SCOPED_TRACE(c.what);
   KernelWorker& open = *open_;
-  const Built before = summary_of(rebuilt(open, c.named_before));
-  // An older name two elements carried (the caps of several regions) fails aloud before the edit already: which
-  // of them it meant cannot be known.
+  const BuiltPart before = summary_of(rebuilt(open, c.named_before));
+  // Before the edit a picking feature builds, or fails aloud where its pick cannot be known (an older name two
+  // elements carried, whose point lies on neither).
   const std::vector<std::string> picking = picking_features(c.after);
   for (const auto& [id, error] : before.failed) {
     EXPECT_NE(std::find(picking.begin(), picking.end(), id), picking.end()) << "the part before the edit: " << error;
@@ -181,12 +125,12 @@ TEST_P(OrdinalNames, EditedPartBuildsOnTheMeantElementOrFailsLoudlyInEveryWorker
   EXPECT_TRUE(warm == cold) << "a worker that never saw the part answers otherwise";
   EXPECT_TRUE(warm == restarted) << "the restarted worker answers otherwise";
 
-  const Built fresh = summary_of(rebuilt(*reference_, c.fresh));
+  const BuiltPart fresh = summary_of(rebuilt(*reference_, c.fresh));
   ASSERT_TRUE(fresh.failed.empty()) << "the edited part picked fresh: " << fresh.failed.front().second;
 
-  const Built got = summary_of(warm);
+  const BuiltPart got = summary_of(warm);
   if (got.failed.empty()) {
-    EXPECT_EQ(difference(got, fresh), "") << "built on another element";
+    EXPECT_EQ(difference(got, fresh, kCogWithin), "") << "built on another element";
     return;
   }
   // A loud failure: of a picking feature alone, with a text that says what to do.

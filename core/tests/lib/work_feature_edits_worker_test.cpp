@@ -2,7 +2,8 @@
 // on a mirror's copy whose mirror plane moves, and a work plane on a top a slot cut in two, picked in the gap. The
 // worker rebuilds the part before the edit, the pick is stored with the name and body key it reported, as the page
 // stores it; the edited part then answers one bundle in that warm worker, in a worker that never saw the part and in
-// the first worker after a restart, and its plane, axis or edge stands where the same pick placed fresh puts it.
+// the first worker after a restart, and its plane, axis or edge stands where the same pick placed fresh puts it; or,
+// where another element came to stand under the pick's point, it fails as ambiguous.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -90,6 +91,29 @@ TEST_P(WorkFeatureEditInTheWorker, StandsWhereAFreshPickPutsItInEveryWorker) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, WorkFeatureEditInTheWorker, ::testing::ValuesIn(work_rows::work_rows()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+using WorkFeatureOnAnotherElementInTheWorker = testing::ThreeWorkers<WorkRow>;
+
+// Where another element came to stand where the picked one stood, the feature fails as ambiguous, alike in every
+// worker.
+TEST_P(WorkFeatureOnAnotherElementInTheWorker, FailsAsAmbiguousInEveryWorker) {
+  const WorkRow& r = GetParam();
+  const Reply first = testing::rebuild_in(*open_, r.before(work_rows::src_json(r.el, r.p_before, r.d, nullptr)));
+  ASSERT_EQ(first.kind, Reply::Kind::Bytes) << first.body;
+  const auto before = status_of_x(first.body);
+  ASSERT_TRUE(before) << "the part before the edit has no x";
+  const auto stored = reported_pick(*before);
+  ASSERT_TRUE(stored) << "the first rebuild reports the pick";
+  const std::string bundle =
+      testing::alike_in_every_worker(*open_, *other_, r.after(work_rows::src_json(r.el, r.p_before, r.d, &*stored)));
+  const auto got = status_of_x(bundle);
+  ASSERT_TRUE(got);
+  EXPECT_EQ(error_of_x(*got), work_rows::kAmbiguousEdge) << "stored " << stored->name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, WorkFeatureOnAnotherElementInTheWorker,
+                         ::testing::ValuesIn(work_rows::ambiguous_work_rows()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "occt/bindings.h"
 #include "occt_shapes.h"
 #include "rebuild/body_guard.h"
+#include "rebuild/kernel_caches.h"
 
 namespace korvel {
 namespace {
@@ -254,7 +255,7 @@ class SolidEstimates : public testing::KernelTestP<EstimateCase> {};
 
 TEST_P(SolidEstimates, StayWithinTheirMarginOfTheWholeIntegral) {
   const EstimateCase& c = GetParam();
-  const FaceSharesKept shares;
+  const KernelCachesForRebuild shares;
   const ShapeHandle body = own(c.shape());
   // Twice: the second time every face's share is one kept from the first.
   for (int round = 0; round < 2; ++round) testing::expect_estimates_hold(body, c.decided, /*thick=*/true);
@@ -283,7 +284,7 @@ INSTANTIATE_TEST_SUITE_P(
 class FaceShares : public testing::KernelTest {};
 
 TEST_F(FaceShares, FollowFacesThatReplacedOthers) {
-  const FaceSharesKept shares;
+  const KernelCachesForRebuild shares;
   const auto same_area = [](const ShapeHandle& body) {
     auto sizes = solid_sizes(body);
     auto estimates = solid_estimates(body);

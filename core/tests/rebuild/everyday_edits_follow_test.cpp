@@ -3,7 +3,8 @@
 // after a change of spacing; a body added, suppressed or removed earlier in the history. Each part is built with
 // its pick placed fresh, the names (and the body's key) its rebuild reports are stored with the pick as the page
 // stores them, the edit is made, and the part is rebuilt: it must be the edited part with the pick placed fresh
-// on the same element, never a loud failure and never another element.
+// on the same element, never a loud failure and never another element. Where the edit brings another element under
+// the pick's point, the pick fails as ambiguous.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -208,17 +209,17 @@ const Row kRows[] = {
      {70, 20, 20},
      {75, 20, 20},
      {0, 1, 0}},
-    {"mirror_plane_40_to_45_fillet_on_the_copy_s_outer_edge",
+    {"mirror_plane_40_to_47_fillet_on_the_copy_s_outer_edge",
      [](const std::string& p) { return mirrored_boss(10, 20, 10, 40, fillet(p)); },
-     [](const std::string& p) { return mirrored_boss(10, 20, 10, 45, fillet(p)); },
+     [](const std::string& p) { return mirrored_boss(10, 20, 10, 47, fillet(p)); },
      {70, 20, 20},
-     {80, 20, 20},
+     {84, 20, 20},
      {0, 1, 0}},
-    {"mirror_plane_40_to_45_draft_on_the_copy_s_outer_side",
+    {"mirror_plane_40_to_47_draft_on_the_copy_s_outer_side",
      [](const std::string& p) { return mirrored_boss(10, 20, 10, 40, draft(p)); },
-     [](const std::string& p) { return mirrored_boss(10, 20, 10, 45, draft(p)); },
+     [](const std::string& p) { return mirrored_boss(10, 20, 10, 47, draft(p)); },
      {70, 20, 15},
-     {80, 20, 15},
+     {84, 20, 15},
      {1, 0, 0}},
     {"grid_spacing_10_to_15_chamfer_on_a_first_row_copy",
      [](const std::string& p) { return grid(10, chamfer(p)); },
@@ -254,6 +255,51 @@ const Row kRows[] = {
 
 INSTANTIATE_TEST_SUITE_P(Rows, EverydayEdit, ::testing::ValuesIn(kRows),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Edits after which the picked element moved and another element came to lie under the pick's point: a boss 6 wide
+// mirrored about x = 40, the mirror plane moved by the copy's width, so the copy's inner edge or side now stands where
+// its outer one stood. The name says one element, the point another; the pick fails aloud and follows neither.
+struct AmbiguousRow {
+  Row row;
+  const char* text;  // the failure expected
+};
+void PrintTo(const AmbiguousRow& r, std::ostream* os) { *os << r.row.name; }
+
+const AmbiguousRow kAmbiguousRows[] = {
+    {{"mirror_plane_40_to_43_fillet_on_the_copy_s_outer_edge",
+      [](const std::string& p) { return mirrored_boss(12, 18, 10, 40, fillet(p)); },
+      [](const std::string& p) { return mirrored_boss(12, 18, 10, 43, fillet(p)); },
+      {68, 20, 20},
+      {74, 20, 20},
+      {0, 1, 0}},
+     "the picked edge is ambiguous after an earlier change; pick it again"},
+    {{"mirror_plane_40_to_43_draft_on_the_copy_s_outer_side",
+      [](const std::string& p) { return mirrored_boss(12, 18, 10, 40, draft(p)); },
+      [](const std::string& p) { return mirrored_boss(12, 18, 10, 43, draft(p)); },
+      {68, 20, 15},
+      {74, 20, 15},
+      {1, 0, 0}},
+     "the picked face is ambiguous after an earlier change; pick it again"},
+};
+
+class AnotherElementUnderThePoint : public ::testing::TestWithParam<AmbiguousRow> {};
+
+TEST_P(AnotherElementUnderThePoint, FailsAsAmbiguous) {
+  const Row& r = GetParam().row;
+  const RebuildOutput first = rebuild_text(r.before(pick_json(r.p_before, r.d, r.body_before, nullptr)));
+  ASSERT_EQ(error_of(first, "x"), "") << "the part before the edit";
+  const FeatureStatus* s = status_of(first, "x");
+  ASSERT_TRUE(s && s->picks && s->picks->size() == 1) << "the first rebuild reports the pick";
+  const ResolvedPick stored = s->picks->front();
+  const RebuildOutput fresh = rebuild_text(r.after(pick_json(r.p_after, r.d, r.body_after, nullptr)));
+  ASSERT_EQ(error_of(fresh, "x"), "") << "the named element is there, picked fresh";
+  const RebuildOutput got = rebuild_text(r.after(pick_json(r.p_before, r.d, r.body_after, &stored)));
+  expect_the_rest_built(got);
+  EXPECT_EQ(error_of(got, "x"), GetParam().text) << "stored " << stored.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, AnotherElementUnderThePoint, ::testing::ValuesIn(kAmbiguousRows),
+                         [](const auto& info) { return std::string(info.param.row.name); });
 
 // ---- work features and projections (work_feature_rows.h): a work plane, a work axis or a sketch's projected edge
 // "x" whose pick is stored with the name its first rebuild reported; after the edit it stands where the same pick
@@ -296,6 +342,24 @@ TEST_P(WorkFeatureEdit, StandsWhereAFreshPickPutsIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, WorkFeatureEdit, ::testing::ValuesIn(work_rows::work_rows()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class WorkFeatureOnAnotherElement : public ::testing::TestWithParam<WorkRow> {};
+
+TEST_P(WorkFeatureOnAnotherElement, FailsAsAmbiguous) {
+  const WorkRow& r = GetParam();
+  const RebuildOutput first = rebuild_text(r.before(work_rows::src_json(r.el, r.p_before, r.d, nullptr)));
+  ASSERT_EQ(error_of(first, "x"), "") << "the part before the edit";
+  const FeatureStatus* s = status_of(first, "x");
+  ASSERT_TRUE(s && s->picks && s->picks->size() == 1) << "the first rebuild reports the pick";
+  const work_rows::Stored stored = stored_of(s->picks->front());
+  const RebuildOutput fresh = rebuild_text(r.after(work_rows::src_json(r.el, r.p_after, r.d, nullptr)));
+  ASSERT_EQ(error_of(fresh, "x"), "") << "the named element is there, picked fresh";
+  const RebuildOutput got = rebuild_text(r.after(work_rows::src_json(r.el, r.p_before, r.d, &stored)));
+  EXPECT_EQ(error_of(got, "x"), work_rows::kAmbiguousEdge) << "stored " << stored.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, WorkFeatureOnAnotherElement, ::testing::ValuesIn(work_rows::ambiguous_work_rows()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <numbers>
 #include <optional>
 
+#include "kernel/naming/name_reading.h"
 #include "outcome.h"
 #include "plate_doc.h"
 
@@ -291,6 +292,23 @@ std::string top_cut(double x0, double y0, double x1, double y1, double depth) {
          num_text(depth) + R"(,"operation":"cut","reverse":true})";
 }
 
+// Two slots across the plate's top, from x 20 to 25 and from x 50 to 55, 5 deep, cut by one feature: the top and its
+// front edge each in three pieces.
+std::string two_slots() {
+  const auto region = [](double x0, double x1) {
+    const auto line = [](double ax, double ay, double bx, double by) {
+      return R"({"k":"line","a":[)" + num_text(ax) + "," + num_text(ay) + R"(],"b":[)" + num_text(bx) + "," +
+             num_text(by) + "]}";
+    };
+    return R"({"loops":[[)" + line(x0, -1, x1, -1) + "," + line(x1, -1, x1, 41) + "," + line(x1, 41, x0, 41) + "," +
+           line(x0, 41, x0, -1) + "]]}";
+  };
+  return R"({"id":"s2","type":"sketch","plane":{"origin":[0,0,10],"xDir":[1,0,0],"normal":[0,0,1]},"geom":[],)"
+         R"("regions":[)" +
+         region(20, 25) + "," + region(50, 55) +
+         R"(]},{"id":"e2","type":"extrude","sketch":"s2","distance":5,"operation":"cut","reverse":true})";
+}
+
 struct SplitCase {
   const char* name;
   const char* list;          // "edges" of a fillet or "faces" of a shell
@@ -328,9 +346,17 @@ TEST_P(SplitByAnEarlierFeature, KeepsThePieceUnderItsPointOrFailsLoudly) {
   ASSERT_EQ(error_of(fresh, "x"), "");
   expect_close(out.infos[0].volume, fresh.infos[0].volume, "volume", 1e-9);
   expect_close(out.infos[0].area, fresh.infos[0].area, "area", 1e-9);
+  // Noted by the piece's own name, as a fresh pick on it is: the name it was stored with is both pieces' now.
   const FeatureStatus* s = status_of(out, "x");
-  ASSERT_TRUE(s->picks && s->picks->size() == 1);
-  EXPECT_EQ(s->picks->front().name, name);
+  const FeatureStatus* f = status_of(fresh, "x");
+  ASSERT_TRUE(s->picks && s->picks->size() == 1 && f->picks && f->picks->size() == 1);
+  EXPECT_EQ(s->picks->front().name, f->picks->front().name);
+  // An edge along a face the cut split is a piece by the face's piece it bounds.
+  EXPECT_TRUE(s->picks->front().name.starts_with(name + "[") ||
+              s->picks->front().name.starts_with(name.substr(0, name.size() - 1) + "[") ||
+              (s->picks->front().name != name &&
+               name_of::whole_name_matches(name, s->picks->front().name, name_of::Confirm::reshaped)))
+      << s->picks->front().name << " is no piece of " << name;
 }
 
 // The front top edge along x at y 0, z 10, cut through by a notch from x 30 to 50 (10 deep along y, through the
@@ -355,7 +381,74 @@ INSTANTIATE_TEST_SUITE_P(
                   {50.3, 0, 10},
                   Vec3{65, 0, 10}},
         SplitCase{"face_point_in_the_slot", "faces", top_cut(35, 0, 45, 40, 5), {40, 20, 10}, std::nullopt},
-        SplitCase{"face_point_on_the_right_half", "faces", top_cut(35, 0, 45, 40, 5), {60, 20, 10}, Vec3{60, 20, 10}}),
+        SplitCase{"face_point_on_the_right_half", "faces", top_cut(35, 0, 45, 40, 5), {60, 20, 10}, Vec3{60, 20, 10}},
+        // In three pieces, the middle one told apart from both others by the walls of both slots.
+        SplitCase{"face_point_on_the_middle_of_three", "faces", two_slots(), {40, 20, 10}, Vec3{40, 20, 10}},
+        SplitCase{"face_point_on_the_last_of_three", "faces", two_slots(), {70, 20, 10}, Vec3{70, 20, 10}},
+        SplitCase{"face_point_in_the_second_slot", "faces", two_slots(), {52, 20, 10}, std::nullopt},
+        SplitCase{"edge_point_on_the_middle_of_three", "edges", two_slots(), {40, 0, 10}, Vec3{40, 0, 10}},
+        SplitCase{"edge_point_on_the_first_of_three", "edges", two_slots(), {10, 0, 10}, Vec3{10, 0, 10}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Two 10 mm cubes side by side, keys e1 (x 0..10) and e2 (x 20..30), their sides named after their sketches' lines. A
+// pick whose name and key say an element of e1 while its point lies on the like element of e2 says two things:
+// whichever it followed could be the wrong one, so it fails aloud, for a thickened face as for a shell's face or a
+// chamfer's edge. Where its point lies on nothing, the name leads it back to e1.
+struct OtherBodyCase {
+  const char* name;
+  const char* type;  // "thicken", "shell" or "chamfer"
+  Vec3 moved;        // added to the point on e1 the name was taken at
+  std::string error;
+};
+void PrintTo(const OtherBodyCase& c, std::ostream* os) { *os << c.name; }
+
+class OtherBodyUnderThePoint : public ::testing::TestWithParam<OtherBodyCase> {};
+
+TEST_P(OtherBodyUnderThePoint, FailsAloudAndNeverFollowsTheKey) {
+  const OtherBodyCase& c = GetParam();
+  const bool edge = std::string(c.type) == "chamfer";
+  const Vec3 at = edge ? Vec3{5, 0, 10} : Vec3{5, 5, 10};
+  const auto pick = [&](const Vec3& p, const std::string& name) {
+    const std::string list = edge ? "edges" : "faces";
+    const std::string size = edge                             ? R"("distance":1)"
+                             : std::string(c.type) == "shell" ? R"("thickness":1)"
+                                                              : R"("distance":2)";
+    return R"({"id":"x","type":")" + std::string(c.type) + R"(",")" + list + R"(":[{"body":0,"p":)" +
+           vec_text(p[0], p[1], p[2]) + R"(,"d":)" + (edge ? "[1,0,0]" : "[0,0,1]") +
+           (name.empty() ? "" : R"(,"bodyKey":"e1")") + with_name(name) + "}]," + size + "}";
+  };
+  const std::vector<std::string> boxes = {rect_extrusion("s1", "e1", 0, 0, 10, 10, 10, "new", true),
+                                          rect_extrusion("s2", "e2", 20, 0, 30, 10, 10, "new", true)};
+  const std::string name = resolved_name(with(boxes, pick(at, "")));
+  ASSERT_FALSE(name.empty());
+  const RebuildOutput out =
+      rebuild_text(features_doc(with(boxes, pick({at[0] + c.moved[0], at[1] + c.moved[1], at[2] + c.moved[2]}, name))));
+  EXPECT_EQ(error_of(out, "x"), c.error);
+  if (!c.error.empty()) {
+    // Nothing was built on either cube.
+    ASSERT_EQ(out.infos.size(), 2u);
+    expect_close(out.infos[0].volume, 1000, "volume");
+    expect_close(out.infos[1].volume, 1000, "volume");
+    return;
+  }
+  // Built on e1's element, as the pick at its point builds it.
+  const RebuildOutput fresh = rebuild_text(features_doc(with(boxes, pick(at, ""))));
+  ASSERT_EQ(error_of(fresh, "x"), "");
+  ASSERT_EQ(out.infos.size(), fresh.infos.size());
+  for (std::size_t i = 0; i < out.infos.size(); ++i) {
+    expect_close(out.infos[i].volume, fresh.infos[i].volume, "volume", 1e-9);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(out.infos[i].cog[k], fresh.infos[i].cog[k], 1e-6);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OtherBodyUnderThePoint,
+    ::testing::Values(OtherBodyCase{"thicken_point_on_the_other_cube", "thicken", {20, 0, 0}, kFaceAmbiguous},
+                      OtherBodyCase{"shell_point_on_the_other_cube", "shell", {20, 0, 0}, kFaceAmbiguous},
+                      OtherBodyCase{"chamfer_point_on_the_other_cube", "chamfer", {20, 0, 0}, kEdgeAmbiguous},
+                      OtherBodyCase{"thicken_point_on_nothing", "thicken", {0, 0, 30}, ""},
+                      OtherBodyCase{"shell_point_on_nothing", "shell", {0, 0, 30}, ""},
+                      OtherBodyCase{"chamfer_point_on_nothing", "chamfer", {0, 0, 30}, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -140,7 +140,29 @@ INSTANTIATE_TEST_SUITE_P(
                 // chamfered edges and turned a quarter round the round's axis at the arc (centroid at radius 0.7)
                 40 * 30 * 20 - (1 - kPi / 4) * 20 - 0.9 * 0.9 / 2 * (39 + 29 + 0.7 * kPi / 2)},
         CaseRow{"LoftFilletChamferUnderTheRound", "loft_fillet_chamfer_0.5.json", "c8", Want::built, ""},
-        CaseRow{"LoftTurningBack", "loft_fold.json", "LO", Want::refused, "the loft turns back at section 2"}),
+        CaseRow{"LoftTurningBack", "loft_fold.json", "LO", Want::refused, "the loft turns back at section 2"},
+        // A revolved bottle, its shoulder rounded outside and in, the neck's outer top edge chamfered 1 mm, opened at
+        // the neck: the chamfer's wall, carried on to the opening, was taken for a wall that stood off its face.
+        // Each equals OpenCASCADE's thick solid of the same body (the intersection join; the arc join is not done).
+        CaseRow{"BottleChamferedNeckWall1_5", "bottle_chamfered_neck_shell_1.5.json", "sh", Want::built, "",
+                24772.496332},
+        CaseRow{"BottleChamferedNeckWall2", "bottle_chamfered_neck_shell_2.0.json", "sh", Want::built, "",
+                32524.091691},
+        CaseRow{"BottleChamferedNeckWall3", "bottle_chamfered_neck_shell_3.0.json", "sh", Want::built, "",
+                47279.803997},
+        CaseRow{"BottleChamferedNeckWithHolesWall2", "bottle_chamfered_neck_holes_shell_2.0.json", "sh", Want::built,
+                ""},
+        // A 40 x 30 x 20 box rounded r5 along one top edge, opened at the top and at the round: the arc join carries
+        // the side's wall up to the round (OpenCASCADE's thick solid), where the body was cut flat at the round's
+        // edge.
+        CaseRow{"BoxOpenAtItsRound", "box_open_fillet_face_shell_1.5.json", "sh", Want::built, "", 5399.635721},
+        // A smooth loft of four circles opened at the top: its sides meeting its flat ends were taken for a form's
+        // crease.
+        CaseRow{"VaseWall2", "vase_four_circles_shell_2.0.json", "sh", Want::built, ""},
+        CaseRow{"VaseWall0_5", "vase_four_circles_shell_0.5.json", "sh", Want::built, ""},
+        CaseRow{"VaseWallOutwards1", "vase_four_circles_shell_out_1.0.json", "sh", Want::built, ""},
+        // An outward wall on a form's bar: the offset builders' joins ran past the time limit; it is refused at once.
+        CaseRow{"FormBarWallOutwards1", "form_bar_shell_out_1.0.json", "sh", Want::refused, "shell failed - "}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // OpenCASCADE's offset builder meets faces in an order that follows where they lie in memory: rebuilt between

@@ -4,8 +4,10 @@
 #include <thread>
 
 #include "fixture.h"
-#include "kernel/names.h"
+#include "kernel/naming/name_reading.h"
+#include "kernel/naming/names.h"
 #include "kernel/occt.h"
+#include "plate_doc.h"
 #include "rebuild/apply.h"
 #include "rebuild/rebuild.h"
 #include "rebuild/refs.h"
@@ -230,6 +232,46 @@ TEST(WorkReferences, FollowTheNameOfTheirFace) {
       ASSERT_TRUE(wp.picks.has_value());
       EXPECT_EQ((*wp.picks)[0].name, top);
     }
+  }
+  EXPECT_EQ(occt_registry_count(), before);
+}
+
+// A 10 mm cube "e1" whose top a slot across it cut in two, and a separate block "e2" 20 high beside it, with a work
+// plane whose base carries the cube top's name and key at `p`. The pieces of the top lie on one plane, which a work
+// plane may still stand on; but where the point lies on a face of the block, the name and the point say two
+// different faces, and the plane fails aloud rather than go to the cube.
+std::string slotted_cube_and_block_plane(const Vec3& p) {
+  return R"({"features":[{"id":"s1","type":"sketch","plane":{"origin":[0,0,0],"xDir":[1,0,0],"normal":[0,0,1]},)"
+         R"("regions":[)" +
+         rect_region(0, 0, 10, 10) +
+         R"(]},{"id":"e1","type":"extrude","sketch":"s1","distance":10},)"
+         R"({"id":"s2","type":"sketch","plane":{"origin":[0,0,0],"xDir":[1,0,0],"normal":[0,0,1]},"regions":[)" +
+         rect_region(20, 0, 30, 10) +
+         R"(]},{"id":"e2","type":"extrude","sketch":"s2","distance":20,"operation":"new"},)"
+         R"({"id":"s3","type":"sketch","plane":{"origin":[0,0,10],"xDir":[1,0,0],"normal":[0,0,1]},"regions":[)" +
+         rect_region(4, -1, 6, 11) +
+         R"(]},{"id":"slot","type":"extrude","sketch":"s3","distance":2,"operation":"cut","reverse":true,"body":0},)"
+         R"({"id":"wp","type":"workPlane","baseSrc":{"el":"face","body":0,"bodyKey":"e1","p":)" +
+         vec_text(p[0], p[1], p[2]) + R"(,"d":[0,0,1])" + name_member(name_of::end("e1")) +
+         R"(},"origin":[0,0,25],"normal":[0,0,1]}]})";
+}
+
+TEST(WorkReferences, AFaceCutInPiecesIsNotStoodOnWhereThePointLiesOnAnotherBody) {
+  const int before = occt_registry_count();
+  {
+    const RebuildOutput on_block =
+        rebuild_document(document_from_json(slotted_cube_and_block_plane({25, 5, 20})).value());
+    ASSERT_EQ(on_block.infos.size(), 2u);
+    const FeatureStatus& lost = status(on_block, "wp");
+    EXPECT_FALSE(lost.ok);
+    EXPECT_EQ(lost.error.value_or(""), "the picked face is ambiguous after an earlier change; pick it again");
+    // With its point on nothing, the name still leads the plane to the cube's top.
+    const RebuildOutput on_nothing =
+        rebuild_document(document_from_json(slotted_cube_and_block_plane({2, 5, 30})).value());
+    const FeatureStatus& kept = status(on_nothing, "wp");
+    ASSERT_TRUE(kept.ok) << kept.error.value_or("");
+    expect_refs(kept, {{3, std::nullopt, Vec3{0, 0, 1}}, {}});
+    EXPECT_NEAR(ref_numbers(*(*kept.refs)[0])[3], 10, 1e-9);
   }
   EXPECT_EQ(occt_registry_count(), before);
 }
@@ -573,7 +615,7 @@ TEST(SnapHolePositions, NearPointsStayFarOnesMoveOntoTheFacingFace) {
     ASSERT_EQ(out.bodies.size(), 1u);
     const double distance = reference_search_distance(out.bodies);
     const auto moved =
-        snap_hole_positions({{5, 5, 10.3}, {5, 5, 13}, {5, 5, 40}, {2, 3, 10}}, {}, out.bodies[0], {0, 0, 1}, distance);
+        snap_hole_positions({{5, 5, 10.3}, {5, 5, 13}, {5, 5, 40}, {2, 3, 10}}, {}, out.bodies, 0, {0, 0, 1}, distance);
     ASSERT_TRUE(moved.ok()) << moved.error();
     std::vector<Vec3> snapped;
     for (const PickPlace& at : *moved) snapped.push_back(at.p);

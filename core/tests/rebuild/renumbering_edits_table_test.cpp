@@ -38,6 +38,7 @@
 #include "common/json/writer.h"
 #include "model/document.h"
 #include "model/kinds.h"
+#include "occt/ref_geometry.h"
 #include "occt/refs.h"
 #include "rebuild/rebuild.h"
 #include "rebuild/rebuild_cache.h"
@@ -112,7 +113,8 @@ struct Pick {
   double d[3];
 };
 
-enum class Dress { fillet, chamfer, shell, draft };
+// The picking feature: a dress-up of the pick's edge or face, or a work plane standing on the pick's face.
+enum class Dress { fillet, chamfer, shell, draft, plane };
 
 struct Case {
   std::string family;
@@ -125,6 +127,8 @@ struct Case {
   // before and after the edit.
   std::optional<Pick> moved;
   int body = 0, body_after = 0;
+  // The edit leaves every body as it was: the part before it is the part after it, picked fresh.
+  bool same_shape = false;
 };
 
 std::string pick_text(const Pick& k, const std::string& name, int body = 0, const std::string& key = "") {
@@ -146,6 +150,9 @@ std::string dress_text(const Case& c, const std::string& pick) {
     case Dress::draft:
       return R"({"id":"x","type":"draft","faces":[)" + pick + R"(],"pull":[0,0,1],"angle":)" + num(c.size) +
              R"(,"fixedOrigin":[0,0,0],"fixedNormal":[0,0,1]})";
+    case Dress::plane:
+      return R"({"id":"x","type":"workPlane","baseSrc":{"el":"face",)" + pick.substr(1) +
+             R"(,"axisSrc":null,"origin":[0,0,0],"normal":[0,0,1]})";
   }
   return {};
 }
@@ -1420,6 +1427,707 @@ Case sheet_lofts(Rng& r) {
                       {Dress::fillet, [](double h) { return at(0, -15, h / 2, 0, -30, h); }}}}});
 }
 
+// ---------------------------------------------------------------- edits that keep the shape
+
+// An edit after which every body is the one it was: a feature turned round, its lists in another order, its curves
+// drawn the other way or anew in their places, a split or a combine put in and taken out again. The part before and
+// after it (its picked body first in the list), and the picks on it, which lie where they lay.
+struct Unchanged {
+  std::string edit;
+  std::function<std::vector<std::string>(bool after)> features;
+  std::vector<KindPick> picks;
+  // A plane through the picked body, clear of every pick, for a split put in and joined back; none where the body is
+  // no solid a split and a join leave whole (a sheet).
+  std::optional<std::pair<Pick, int>> cut;  // the plane's origin and normal, and how many bodies the part has
+  // The document's meshes, before and after the edit.
+  std::function<std::string(bool after)> meshes = [](bool) { return std::string(); };
+};
+
+// A sketch's lines round a polygon, each with an id: `prefix` and its place from `q`'s first side; listed from the
+// side `first` on, and the side `turned` (none: -1) drawn the other way.
+std::vector<std::string> polygon_lines(const std::vector<Pt>& q, const std::string& prefix, int first = 0,
+                                       int turned = -1) {
+  std::vector<std::string> out;
+  const int n = static_cast<int>(q.size());
+  for (int k = 0; k < n; ++k) {
+    const int i = (first + k) % n;
+    const Pt a = q[static_cast<size_t>(i)], b = q[static_cast<size_t>((i + 1) % n)];
+    out.push_back(i == turned ? line_geom(prefix + std::to_string(i), b, a)
+                              : line_geom(prefix + std::to_string(i), a, b));
+  }
+  return out;
+}
+
+// The same part before and after each edit (the picks the edit's own), then the edits any part of one solid body
+// takes: a split through the body joined back, and a body of its own joined to it and split off again.
+Case unchanged_case(Rng& r, const std::string& kind, const std::vector<Unchanged>& edits) {
+  const Unchanged& u = r.of(edits);
+  const KindPick& pick = r.of(u.picks);
+  Case c{"same shape: " + kind, u.edit};
+  c.same_shape = true;
+  c.dress = pick.dress;
+  c.size = pick.size ? pick.size : pick.dress == Dress::shell ? 1 : pick.dress == Dress::draft ? 4 : 0.3;
+  c.pick = pick.at(0);
+  c.body = c.body_after = pick.body;
+  // A part the edit leaves as it is (no edit of its own) takes only the edits every solid takes.
+  const int generic = !u.cut ? 0 : u.edit.empty() ? 2 + r.below(2) : r.below(4);
+  const auto built = [u](bool after, std::vector<std::string> inserted) {
+    return [u, after, inserted](const std::string& x) {
+      auto f = u.features(after);
+      f.insert(f.end(), inserted.begin(), inserted.end());
+      f.push_back(x);
+      return doc(f, u.meshes(after));
+    };
+  };
+  if (generic < 2) {
+    c.before = built(false, {});
+    c.after = built(true, {});
+    return c;
+  }
+  const auto& [cut, bodies] = *u.cut;
+  const std::string n = std::to_string(bodies);
+  const std::string join = R"({"id":"xj","type":"combine","base":0,"tools":[)" + n + R"(],"operation":"join"})";
+  if (generic == 2) {
+    c.edit = "a split through the body joined back";
+    c.before = built(false, {});
+    c.after = built(false, {R"({"id":"xs","type":"split","body":0,"origin":)" + v3(cut.p[0], cut.p[1], cut.p[2]) +
+                                R"(,"normal":)" + v3(cut.d[0], cut.d[1], cut.d[2]) + R"(,"keep":"both"})",
+                            join});
+    return c;
+  }
+  c.edit = "a body of its own joined to it and split off again";
+  const std::string far =
+      sketch("fs", plane(0), {}, {region(rect(-120, -10, -100, 10))}) + "," + extrude("fb", "fs", 10, "new");
+  c.before = built(false, {far});
+  c.after = built(
+      false, {far, join, R"({"id":"xs","type":"split","body":0,"origin":[-90,0,0],"normal":[1,0,0],"keep":"both"})"});
+  return c;
+}
+
+// The picks on a box [0, 40] x [0, 30] x [z0, z1]: edges of its top and bottom, a vertical edge, its top and bottom
+// removed by a shell, a work plane on its top.
+std::vector<KindPick> box_edges_and_faces(double z0, double z1) {
+  const double zm = (z0 + z1) / 2;
+  return {{Dress::chamfer, [=](double) { return at(20, 0, z1, 1, 0, 0); }},
+          {Dress::fillet, [=](double) { return at(40, 15, z1, 0, 1, 0); }},
+          {Dress::chamfer, [=](double) { return at(40, 0, zm, 0, 0, 1); }},
+          {Dress::fillet, [=](double) { return at(0, 15, z0, 0, 1, 0); }},
+          {Dress::shell, [=](double) { return at(20, 15, z1, 0, 0, 1); }},
+          {Dress::shell, [=](double) { return at(20, 15, z0, 0, 0, -1); }},
+          {Dress::plane, [=](double) { return at(20, 15, z1, 0, 0, 1); }}};
+}
+const std::optional<std::pair<Pick, int>> kCutAcrossX = std::pair(Pick{{20, 15, 0}, {1, 0, 0}}, 1);
+
+// A box 40 x 30 extruded from a sketch of four named lines: symmetric and turned round, two-sided with its
+// distances swapped and turned round, its lines listed from another side, one drawn the other way, all drawn anew
+// with new ids.
+Case unchanged_extrudes(Rng& r) {
+  const std::vector<Pt> q = rect(0, 0, 40, 30);
+  const auto part = [q](const std::string& extent, int first, int turned, const std::string& ids) {
+    return std::vector<std::string>{sketch("s1", plane(0), polygon_lines(q, ids, first, turned), {region(q)}),
+                                    R"({"id":"e1","type":"extrude","sketch":"s1","operation":"new",)" + extent + "}"};
+  };
+  const auto edit = [&](std::string what, std::string before, std::string after, int first, int turned, std::string ids,
+                        double z0, double z1) {
+    return Unchanged{std::move(what),
+                     [=](bool a) { return part(a ? after : before, a ? first : 0, a ? turned : -1, a ? ids : "c"); },
+                     box_edges_and_faces(z0, z1), std::pair(Pick{{13, 15, (z0 + z1) / 2}, {1, 0, 0}}, 1)};
+  };
+  return unchanged_case(
+      r, "extrude",
+      {edit("reverse switched, symmetric", R"("distance":10,"direction":"symmetric")",
+            R"("distance":10,"direction":"symmetric","reverse":true)", 0, -1, "c", -5, 5),
+       edit("distances swapped and reverse switched, two-sided", R"("distance":10,"distance2":4,"direction":"two")",
+            R"("distance":4,"distance2":10,"direction":"two","reverse":true)", 0, -1, "c", -4, 10),
+       edit("lines listed from another side", R"("distance":10)", R"("distance":10)", 2, -1, "c", 0, 10),
+       edit("a line drawn the other way", R"("distance":10)", R"("distance":10)", 0, 1, "c", 0, 10),
+       edit("lines drawn anew with new ids", R"("distance":10)", R"("distance":10)", 0, -1, "n", 0, 10)});
+}
+
+// A ring [5, 20] x [0, 10] on the plane y = 0 turned a whole turn about the z axis: turned the other way round, its
+// profile's lines listed in another order, drawn anew with new ids. Picks on its rims (one on the seam's point) and
+// its top.
+Case unchanged_revolves(Rng& r) {
+  const std::vector<Pt> q = rect(5, 0, 20, 10);
+  const auto part = [q](bool reverse, int first, const std::string& ids, bool axis_turned = false) {
+    std::vector<std::string> geom = polygon_lines(q, ids, first);
+    geom.push_back(axis_turned ? R"({"id":"ax","k":"line","a":[0,10],"b":[0,0],"construction":true})"
+                               : R"({"id":"ax","k":"line","a":[0,0],"b":[0,10],"construction":true})");
+    return std::vector<std::string>{
+        sketch("rs", upright(0), geom, {region(q)}),
+        R"({"id":"rv","type":"revolve","sketch":"rs","regions":[0],"axis":"ax","angle":360,"reverse":)" +
+            std::string(reverse ? "true" : "false") + "}"};
+  };
+  const std::vector<KindPick> picks{{Dress::fillet, [](double) { return at(0, 20, 10, 0, 0, 1); }},
+                                    {Dress::chamfer, [](double) { return at(-5, 0, 0, 0, 0, 1); }},
+                                    {Dress::chamfer, [](double) { return at(20, 0, 10, 0, 0, 1); }},
+                                    {Dress::shell, [](double) { return at(0, -12.5, 10, 0, 0, 1); }},
+                                    {Dress::plane, [](double) { return at(0, 12.5, 10, 0, 0, 1); }}};
+  const auto cut = std::pair(Pick{{0, 3, 5}, {0, 1, 0}}, 1);
+  return unchanged_case(
+      r, "revolve",
+      {{"turned the other way round", [=](bool a) { return part(a, 0, "c"); }, picks, cut},
+       {"profile lines listed in another order", [=](bool a) { return part(false, a ? 3 : 0, "c"); }, picks, cut},
+       {"profile drawn anew with new ids", [=](bool a) { return part(false, 0, a ? "n" : "c"); }, picks, cut},
+       {"the axis line drawn the other way, turned the other way round", [=](bool a) { return part(a, 0, "c", a); },
+        picks, cut}});
+}
+
+// The square [0, 10] on z = 0 lofted to [2.5, 7.5] on z = 10, both drawn of named lines: the sections listed the
+// other way round, a section's lines listed in another order.
+Case unchanged_lofts(Rng& r) {
+  const auto part = [](bool reversed, int first, bool three = false) {
+    const std::vector<Pt> a = rect(0, 0, 10, 10), b = rect(2.5, 2.5, 7.5, 7.5), m = rect(1.25, 1.25, 8.75, 8.75);
+    const std::string sections = three      ? (reversed ? R"([{"sketch":"lb"},{"sketch":"lm"},{"sketch":"la"}])"
+                                                        : R"([{"sketch":"la"},{"sketch":"lm"},{"sketch":"lb"}])")
+                                 : reversed ? R"([{"sketch":"lb"},{"sketch":"la"}])"
+                                            : R"([{"sketch":"la"},{"sketch":"lb"}])";
+    std::vector<std::string> out{sketch("la", plane(0), polygon_lines(a, "a", first), {region(a)}),
+                                 sketch("lb", plane(10), polygon_lines(b, "b"), {region(b)})};
+    if (three) out.push_back(sketch("lm", plane(5), polygon_lines(m, "m"), {region(m)}));
+    out.push_back(R"({"id":"lf","type":"loft","sections":)" + sections + "}");
+    return out;
+  };
+  const std::vector<KindPick> picks{{Dress::chamfer, [](double) { return at(5, 0, 0, 1, 0, 0); }},
+                                    {Dress::fillet, [](double) { return at(10, 5, 0, 0, 1, 0); }},
+                                    {Dress::chamfer, [](double) { return at(5, 2.5, 10, 1, 0, 0); }},
+                                    {Dress::shell, [](double) { return at(5, 5, 10, 0, 0, 1); }},
+                                    {Dress::shell, [](double) { return at(5, 5, 0, 0, 0, -1); }},
+                                    {Dress::plane, [](double) { return at(5, 5, 10, 0, 0, 1); }}};
+  const auto cut = std::pair(Pick{{5, 5, 5}, {0, 0, 1}}, 1);
+  return unchanged_case(
+      r, "loft",
+      {{"sections listed the other way round", [=](bool a) { return part(a, 0); }, picks, cut},
+       {"a section's lines listed in another order", [=](bool a) { return part(false, a ? 1 : 0); }, picks, cut},
+       {"three sections listed the other way round", [=](bool a) { return part(a, 0, true); }, picks, cut}});
+}
+
+// A square 4 x 4 of named lines swept along an L path, 30 up and 30 along x: the path's lines listed the other
+// way round, the profile's lines listed in another order, the profile drawn anew with new ids.
+Case unchanged_sweeps(Rng& r) {
+  const auto part = [](bool path_turned, int first, const std::string& ids) {
+    const std::vector<Pt> q = rect(-2, -2, 2, 2);
+    std::vector<std::string> path{line_geom("up", {0, 0}, {0, 30}), line_geom("along", {0, 30}, {30, 30})};
+    if (path_turned) std::reverse(path.begin(), path.end());
+    return std::vector<std::string>{
+        sketch("pr", plane(0), polygon_lines(q, ids, first), {region(q)}), sketch("ps", upright(0), path, {}),
+        R"({"id":"sw","type":"sweep","sketch":"pr","regions":[0],"path":{"sketch":"ps","geom":[]},"operation":"new"})"};
+  };
+  const std::vector<KindPick> picks{{Dress::fillet, [](double) { return at(15, 2, 32, 1, 0, 0); }},
+                                    {Dress::fillet, [](double) { return at(-2, -2, 15, 0, 0, 1); }},
+                                    {Dress::chamfer, [](double) { return at(0, 2, 0, 1, 0, 0); }},
+                                    {Dress::shell, [](double) { return at(0, 0, 0, 0, 0, -1); }}};
+  const auto cut = std::pair(Pick{{0, 0, 10}, {0, 0, 1}}, 1);
+  return unchanged_case(
+      r, "sweep",
+      {{"path lines listed the other way round", [=](bool a) { return part(a, 0, "c"); }, picks, cut},
+       {"profile lines listed in another order", [=](bool a) { return part(false, a ? 2 : 0, "c"); }, picks, cut},
+       {"profile drawn anew with new ids", [=](bool a) { return part(false, 0, a ? "n" : "c"); }, picks, cut}});
+}
+
+// A box [0, 10]^3 sewn of six patches, each drawn of named lines: the patches listed in another order, a patch's
+// lines listed in another order.
+Case unchanged_stitches(Rng& r) {
+  const auto part = [](int turn, int first) {
+    const std::string side = R"(,"xDir":[0,1,0],"normal":[1,0,0]})";
+    const std::vector<std::pair<std::string, std::string>> planes{{"pa", plane(0)},
+                                                                  {"pb", plane(10)},
+                                                                  {"pc", upright(0)},
+                                                                  {"pd", upright(10)},
+                                                                  {"pf", R"({"origin":[0,0,0])" + side},
+                                                                  {"pg", R"({"origin":[10,0,0])" + side}};
+    std::vector<std::string> patches;
+    const std::vector<Pt> q = rect(0, 0, 10, 10);
+    for (const auto& [id, on] : planes)
+      patches.push_back(sketch(id, on, polygon_lines(q, id, id == "pb" ? first : 0), {region(q)}) + R"(,{"id":"q)" +
+                        id + R"(","type":"patch","sketch":")" + id + R"("})");
+    std::rotate(patches.begin(), patches.begin() + turn, patches.end());
+    patches.push_back(R"({"id":"st","type":"stitch","bodies":[0,1,2,3,4,5]})");
+    return patches;
+  };
+  const std::vector<KindPick> picks{{Dress::chamfer, [](double) { return at(5, 0, 0, 1, 0, 0); }},
+                                    {Dress::fillet, [](double) { return at(10, 5, 10, 0, 1, 0); }},
+                                    {Dress::shell, [](double) { return at(5, 5, 10, 0, 0, 1); }},
+                                    {Dress::plane, [](double) { return at(5, 5, 10, 0, 0, 1); }}};
+  return unchanged_case(
+      r, "patch and stitch",
+      {{"patches listed in another order", [=](bool a) { return part(a ? 2 : 0, 0); }, picks},
+       {"a patch's lines listed in another order", [=](bool a) { return part(0, a ? 1 : 0); }, picks}});
+}
+
+// A pipe 4 across, 1 thick, up 10 and then 10 along x: its path drawn the other way round (the lines listed last
+// first, each drawn from its other end), or listed in another order.
+Case unchanged_pipes(Rng& r) {
+  const auto part = [](bool turned, bool relisted, const std::string& ids = "") {
+    std::vector<std::string> path = turned ? std::vector<std::string>{line_geom(ids + "along", {10, 10}, {0, 10}),
+                                                                      line_geom(ids + "up", {0, 10}, {0, 0})}
+                                           : std::vector<std::string>{line_geom(ids + "up", {0, 0}, {0, 10}),
+                                                                      line_geom(ids + "along", {0, 10}, {10, 10})};
+    if (relisted) std::reverse(path.begin(), path.end());
+    return std::vector<std::string>{
+        sketch("pp", upright(0), path, {}),
+        R"({"id":"pi","type":"pipe","path":{"sketch":"pp","geom":[]},"diameter":4,"thickness":1})"};
+  };
+  const std::vector<KindPick> picks{{Dress::chamfer, [](double) { return at(1, 0, 0, 0, 1, 0); }},
+                                    {Dress::fillet, [](double) { return at(10, 0, 12, 0, 1, 0); }},
+                                    {Dress::chamfer, [](double) { return at(10, 0, 11, 0, 1, 0); }},
+                                    {Dress::plane, [](double) { return at(10, 0, 11.5, 1, 0, 0); }}};
+  const auto cut = std::pair(Pick{{0, 0, 5}, {0, 0, 1}}, 1);
+  return unchanged_case(
+      r, "pipe",
+      {{"path drawn the other way round", [=](bool a) { return part(a, false); }, picks, cut},
+       {"path drawn the other way round, listed as before", [=](bool a) { return part(a, a); }, picks, cut},
+       {"path lines listed in another order", [=](bool a) { return part(false, a); }, picks, cut},
+       {"path drawn anew the other way round with new ids", [=](bool a) { return part(a, false, a ? "n" : ""); }, picks,
+        cut}});
+}
+
+// A square of named lines about x 10 on the plane y = 0 coiled twice about the z axis: its lines listed in another
+// order, drawn anew with new ids.
+Case unchanged_coils(Rng& r) {
+  const auto part = [](int first, const std::string& ids) {
+    const std::vector<Pt> q = rect(9, -1, 11, 1);
+    std::vector<std::string> geom = polygon_lines(q, ids, first);
+    geom.push_back(R"({"id":"ax","k":"line","a":[0,0],"b":[0,1],"construction":true})");
+    return std::vector<std::string>{sketch("cs", upright(0), geom, {region(q)}),
+                                    R"({"id":"co","type":"coil","sketch":"cs","axis":"ax","pitch":5,"turns":2})"};
+  };
+  const std::vector<KindPick> picks{{Dress::chamfer, [](double) { return at(11, 0, 0, 0, 0, 1); }},
+                                    {Dress::fillet, [](double) { return at(10, 0, -1, 1, 0, 0); }},
+                                    {Dress::chamfer, [](double) { return at(11, 0, 10, 0, 0, 1); }}};
+  return unchanged_case(r, "coil",
+                        {{"profile lines listed in another order", [=](bool a) { return part(a ? 2 : 0, "c"); }, picks},
+                         {"profile drawn anew with new ids", [=](bool a) { return part(0, a ? "n" : "c"); }, picks}});
+}
+
+// The L part of the rib lines with a rib 2 thick along a line of two pieces: the line drawn the other way round,
+// its pieces listed in another order.
+Case unchanged_ribs(Rng& r) {
+  const auto part = [](bool turned, bool relisted) {
+    std::vector<std::string> line =
+        turned ? std::vector<std::string>{line_geom("g2", {35, 5}, {20, 14}), line_geom("g1", {20, 14}, {5, 30})}
+               : std::vector<std::string>{line_geom("g1", {5, 30}, {20, 14}), line_geom("g2", {20, 14}, {35, 5})};
+    if (relisted) std::reverse(line.begin(), line.end());
+    return std::vector<std::string>{
+        plate(40, 20, 5), sketch("s2", plane(5), {}, {region(rect(0, 0, 5, 20))}), extrude("e2", "s2", 35, "join"),
+        sketch("rs", upright(10), line, {}),
+        R"({"id":"rb","type":"rib","body":0,"path":{"sketch":"rs","geom":[]},"thickness":2})"};
+  };
+  const std::vector<KindPick> picks{{Dress::fillet, [](double) { return at(12.5, 11, 22, 15, 0, -16); }},
+                                    {Dress::fillet, [](double) { return at(27.5, 9, 9.5, 15, 0, -9); }},
+                                    {Dress::chamfer, [](double) { return at(40, 0, 2.5, 0, 0, 1); }}};
+  const auto cut = std::pair(Pick{{20, 10, 2}, {0, 0, 1}}, 1);
+  return unchanged_case(
+      r, "rib",
+      {{"line drawn the other way round", [=](bool a) { return part(a, false); }, picks, cut},
+       {"line's pieces listed in another order", [=](bool a) { return part(false, a); }, picks, cut}});
+}
+
+// A plate 40 x 30 x 10 with two squares embossed or engraved on its top: the regions listed the other way round,
+// the squares' lines listed in another order.
+Case unchanged_embosses(Rng& r) {
+  const bool engrave = r.below(2) == 0;
+  const auto part = [engrave](bool swapped, int first) {
+    const std::vector<Pt> a = rect(5, 5, 15, 15), b = rect(25, 5, 35, 15);
+    std::vector<std::string> geom = polygon_lines(a, "a", first);
+    for (const std::string& l : polygon_lines(b, "b")) geom.push_back(l);
+    std::vector<std::string> squares{region(a), region(b)};
+    if (swapped) std::swap(squares[0], squares[1]);
+    return std::vector<std::string>{own_plate(40, 30, 10), sketch("es", plane(10), geom, squares),
+                                    R"({"id":"em","type":"emboss","sketch":"es","depth":2,"engrave":)" +
+                                        std::string(engrave ? "true" : "false") + R"(,"body":0})"};
+  };
+  const double z = engrave ? 8 : 12;
+  const std::vector<KindPick> picks{{Dress::chamfer, [z](double) { return at(10, 5, z, 1, 0, 0); }},
+                                    {Dress::fillet, [z](double) { return at(35, 10, z, 0, 1, 0); }},
+                                    {Dress::chamfer, [](double) { return at(20, 0, 10, 1, 0, 0); }},
+                                    {Dress::plane, [z](double) { return at(10, 10, z, 0, 0, 1); }}};
+  const auto cut = std::pair(Pick{{20, 15, 5}, {0, 0, 1}}, 1);
+  return unchanged_case(
+      r, engrave ? "emboss, engraved" : "emboss",
+      {{"regions listed the other way round", [=](bool a) { return part(a, 0); }, picks, cut},
+       {"a square's lines listed in another order", [=](bool a) { return part(false, a ? 1 : 0); }, picks, cut}});
+}
+
+// A STEP box 40 x 20 x 10 derived or imported, then the file written again by another program, its faces in another
+// order (with no face names, or a name for each): the same box.
+Case unchanged_files(Rng& r) {
+  const std::string folder = std::string(KORVEL_FIXTURES) + "/ordinal-names/";
+  const std::string named = r.below(2) == 0 ? "_named" : "";
+  const bool derive = r.below(2) == 0;
+  const auto part = [=](bool a) {
+    const std::string path = json_quote(folder + (a ? "box_b" : "box_a") + named + ".step");
+    return std::vector<std::string>{derive ? R"({"id":"dv","type":"derive","path":)" + path + "}"
+                                           : R"({"id":"im","type":"import","path":)" + path + "}"};
+  };
+  std::vector<KindPick> picks;
+  Case probe{"", ""};
+  for (int i = 0; i < 6; ++i) {
+    Rng again(static_cast<std::uint32_t>(i));
+    probe.dress = i < 2 ? Dress::shell : i % 2 ? Dress::fillet : Dress::chamfer;
+    pick_on_box(again, probe, 40, 20, 10);
+    picks.push_back({probe.dress, [k = probe.pick](double) { return k; }});
+  }
+  return unchanged_case(
+      r, derive ? "derive" : "import",
+      {{"the file written with its faces in another order", part, picks, std::pair(Pick{{13, 10, 5}, {1, 0, 0}}, 1)}});
+}
+
+// A plate 40 x 30 x 10 whose first feature after it rounds, chamfers, drafts or deletes two of its elements, or
+// shells it open at two faces: the elements listed the other way round.
+Case unchanged_dressed(Rng& r) {
+  const int kind = r.below(5);
+  const char* names[] = {"fillet", "chamfer", "shell", "draft", "delete face"};
+  const auto part = [kind](bool swapped) {
+    std::vector<std::string> picks;
+    switch (kind) {
+      case 0:
+      case 1:
+        picks = {R"({"body":0,"p":[20,0,10],"d":[1,0,0]})", R"({"body":0,"p":[20,30,10],"d":[1,0,0]})"};
+        break;
+      case 2:
+        picks = {R"({"body":0,"p":[20,15,10],"d":[0,0,1]})", R"({"body":0,"p":[20,0,5],"d":[0,-1,0]})"};
+        break;
+      case 3:
+        picks = {R"({"body":0,"p":[0,15,5],"d":[-1,0,0]})", R"({"body":0,"p":[40,15,5],"d":[1,0,0]})"};
+        break;
+      default:
+        picks = {R"({"body":0,"p":[20,0.58578643762690485,9.4142135623730951],"d":[0,-1,1]})",
+                 R"({"body":0,"p":[20,29.414213562373096,9.4142135623730951],"d":[0,1,1]})"};
+    }
+    if (swapped) std::swap(picks[0], picks[1]);
+    const std::string list = "[" + joined(picks) + "]";
+    std::vector<std::string> out{own_plate(40, 30, 10)};
+    if (kind == 4)
+      out.push_back(R"({"id":"f0","type":"fillet","edges":[{"body":0,"p":[20,0,10],"d":[1,0,0]},)"
+                    R"({"body":0,"p":[20,30,10],"d":[1,0,0]}],"radius":2})");
+    switch (kind) {
+      case 0:
+        out.push_back(R"({"id":"dr","type":"fillet","edges":)" + list + R"(,"radius":2})");
+        break;
+      case 1:
+        out.push_back(R"({"id":"dr","type":"chamfer","edges":)" + list + R"(,"distance":2})");
+        break;
+      case 2:
+        out.push_back(R"({"id":"dr","type":"shell","faces":)" + list + R"(,"thickness":2})");
+        break;
+      case 3:
+        out.push_back(R"({"id":"dr","type":"draft","faces":)" + list +
+                      R"(,"pull":[0,0,1],"angle":5,"fixedOrigin":[0,0,0],"fixedNormal":[0,0,1]})");
+        break;
+      default:
+        out.push_back(R"({"id":"dr","type":"deleteFace","faces":)" + list + "}");
+    }
+    return out;
+  };
+  std::vector<KindPick> picks{{Dress::chamfer, [](double) { return at(0, 15, 0, 0, 1, 0); }},
+                              {Dress::fillet, [](double) { return at(20, 0, 0, 1, 0, 0); }}};
+  if (kind != 2) picks.push_back({Dress::plane, [](double) { return at(20, 15, 0, 0, 0, -1); }});
+  if (kind == 3 || kind == 4) picks.push_back({Dress::chamfer, [](double) { return at(20, 0, 10, 1, 0, 0); }});
+  return unchanged_case(
+      r, names[kind],
+      {{"its elements listed the other way round", part, picks, std::pair(Pick{{13, 15, 5}, {1, 0, 0}}, 1)}});
+}
+
+// A plate 40 x 30 x 10: split across x at 20 keeping the side beyond, or turned round keeping the side before it
+// (the same piece); the plane's origin moved along it.
+Case unchanged_splits(Rng& r) {
+  const auto part = [](const std::string& origin, const std::string& normal, const std::string& keep) {
+    return std::vector<std::string>{own_plate(40, 30, 10), R"({"id":"sp","type":"split","body":0,"origin":)" + origin +
+                                                               R"(,"normal":)" + normal + R"(,"keep":")" + keep +
+                                                               "\"}"};
+  };
+  const std::vector<KindPick> picks{{Dress::chamfer, [](double) { return at(20, 15, 10, 0, 1, 0); }},
+                                    {Dress::fillet, [](double) { return at(40, 15, 10, 0, 1, 0); }},
+                                    {Dress::chamfer, [](double) { return at(30, 0, 10, 1, 0, 0); }},
+                                    {Dress::shell, [](double) { return at(20, 15, 5, -1, 0, 0); }},
+                                    {Dress::plane, [](double) { return at(20, 15, 5, -1, 0, 0); }}};
+  const auto cut = std::pair(Pick{{30, 15, 3}, {0, 0, 1}}, 1);
+  return unchanged_case(
+      r, "split",
+      {{"the plane turned round, the other side kept",
+        [=](bool a) { return a ? part("[20,0,0]", "[-1,0,0]", "negative") : part("[20,0,0]", "[1,0,0]", "positive"); },
+        picks, cut},
+       {"the plane's origin moved along it",
+        [=](bool a) { return part(a ? "[20,25,7]" : "[20,0,0]", "[1,0,0]", "positive"); }, picks, cut}});
+}
+
+// A plate 40 x 30 x 10 and two blocks of their own cut from it or joined to it: the tools listed the other way
+// round.
+Case unchanged_combines(Rng& r) {
+  const bool cut = r.below(2) == 0;
+  const auto part = [cut](bool swapped) {
+    return std::vector<std::string>{
+        own_plate(40, 30, 10),
+        sketch("ca", plane(0), {}, {region(rect(30, 10, 50, 20))}) + "," + extrude("ea", "ca", 10, "new"),
+        sketch("cb", plane(0), {}, {region(rect(-10, 10, 10, 20))}) + "," + extrude("eb", "cb", 10, "new"),
+        R"({"id":"cm","type":"combine","base":0,"tools":)" + std::string(swapped ? "[2,1]" : "[1,2]") +
+            R"(,"operation":")" + (cut ? "cut" : "join") + "\"}"};
+  };
+  std::vector<KindPick> picks{{Dress::fillet, [](double) { return at(20, 0, 10, 1, 0, 0); }},
+                              {Dress::plane, [](double) { return at(20, 5, 10, 0, 0, 1); }}};
+  if (cut)
+    picks.push_back({Dress::chamfer, [](double) { return at(30, 15, 10, 0, 1, 0); }});
+  else
+    picks.push_back({Dress::chamfer, [](double) { return at(50, 15, 10, 0, 1, 0); }});
+  return unchanged_case(r, cut ? "combine, cut" : "combine, joined",
+                        {{"tools listed the other way round", part, picks, std::pair(Pick{{20, 5, 5}, {0, 0, 1}}, 1)}});
+}
+
+// A plate 40 x 30 x 10 moved 10 along x: in one move, or in two.
+Case unchanged_moves(Rng& r) {
+  const auto part = [](bool two) {
+    std::vector<std::string> out{own_plate(40, 30, 10)};
+    if (two) {
+      out.push_back(R"({"id":"mv","type":"moveBody","body":0,"translate":[4,0,0]})");
+      out.push_back(R"({"id":"mw","type":"moveBody","body":0,"translate":[6,0,0]})");
+    } else {
+      out.push_back(R"({"id":"mv","type":"moveBody","body":0,"translate":[10,0,0]})");
+    }
+    return out;
+  };
+  std::vector<KindPick> picks;
+  Case probe{"", ""};
+  for (int i = 0; i < 6; ++i) {
+    Rng again(static_cast<std::uint32_t>(i));
+    probe.dress = i < 2 ? Dress::shell : i % 2 ? Dress::fillet : Dress::chamfer;
+    pick_on_box(again, probe, 40, 30, 10);
+    probe.pick.p[0] += 10;
+    picks.push_back({probe.dress, [k = probe.pick](double) { return k; }});
+  }
+  return unchanged_case(r, "move body",
+                        {{"the move made in two steps", part, picks, std::pair(Pick{{23, 15, 5}, {1, 0, 0}}, 1)}});
+}
+
+// A cylinder of radius 5 and height 20 with a modelled thread up its side, and a plate 40 x 30 x 10 grown a slab 2
+// thick off its top: the edits every solid takes.
+Case unchanged_threads_and_thickens(Rng& r) {
+  if (r.below(2) == 0) {
+    const auto part = [](bool) {
+      return std::vector<std::string>{
+          sketch("ts", plane(0), {}, {circle_region(0, 0, 5)}), extrude("te", "ts", 20, "new"),
+          R"({"id":"th","type":"thread","body":0,"origin":[0,0,0],"axis":[0,0,1],"radius":5,"pitch":1,"length":6,)"
+          R"("external":true,"modeled":true})"};
+    };
+    return unchanged_case(r, "thread",
+                          {{"",
+                            part,
+                            {{Dress::chamfer, [](double) { return at(0, 5, 20, 1, 0, 0); }},
+                             {Dress::plane, [](double) { return at(0, 0, 20, 0, 0, 1); }}},
+                            std::pair(Pick{{0, 0, 15}, {0, 0, 1}}, 1)}});
+  }
+  const auto part = [](bool) {
+    return std::vector<std::string>{own_plate(40, 30, 10),
+                                    R"({"id":"tk","type":"thicken","faces":[{"body":0,"p":[20,15,10]}],"distance":2,)"
+                                    R"("mode":"face"})"};
+  };
+  return unchanged_case(r, "thicken",
+                        {{"",
+                          part,
+                          {{Dress::chamfer, [](double) { return at(20, 0, 12, 1, 0, 0); }, 1},
+                           {Dress::shell, [](double) { return at(20, 15, 12, 0, 0, 1); }, 1, 0.3},
+                           {Dress::chamfer, [](double) { return at(20, 0, 10, 1, 0, 0); }, 0}},
+                          std::pair(Pick{{13, 15, 5}, {1, 0, 0}}, 2)}});
+}
+
+// A plate 100 x 40 x 10 with a boss of named lines (and a hole through the plate), copied: mirrored about x = 50
+// (the plane's normal turned round), in a grid (its direction and spacing turned round, its features listed the
+// other way), turned a quarter about an axis through the plate's middle (the axis turned round and the angle with
+// it), to the points of a sketch (listed in another order, the base first).
+Case unchanged_copies(Rng& r) {
+  const int kind = r.below(4);
+  struct Layout {
+    double boss_x, boss_y;  // the boss's corner nearest the origin; it is 10 a side and 5 high
+    double copy_x, copy_y;  // the same corner of its first copy
+    const char* kind;
+    const char* edit;
+  };
+  const Layout layouts[] = {
+      {5, 5, 85, 5, "mirror", "the plane's normal turned round"},
+      {5, 5, 35, 5, "rectangular pattern", "the direction and spacing turned round, the features listed the other way"},
+      {40, 5, 55, 10, "circular pattern", "the axis turned round with the angle"},
+      {5, 5, 45, 5, "sketch pattern", "the points listed in another order, the features listed the other way"}};
+  const Layout l = layouts[kind];
+  // The hole goes with the grid's and the sketch pattern's copies: (25, 10), its first copy 30 or 40 along.
+  const bool hole = kind == 1 || kind == 3;
+  const double hole_copy_x = kind == 1 ? 55 : 65;
+  const auto part = [kind, l, hole](bool a) {
+    const std::vector<Pt> q = rect(l.boss_x, l.boss_y, l.boss_x + 10, l.boss_y + 10);
+    std::vector<std::string> out{plate(100, 40, 10), sketch("s2", plane(10), polygon_lines(q, "b"), {region(q)}),
+                                 extrude("e2", "s2", 5, "join")};
+    if (hole)
+      out.push_back(
+          sketch("s3", plane(10), {R"({"id":"k","k":"circle","c":[25,10],"r":3})"}, {circle_region(25, 10, 3)}) + "," +
+          extrude("e3", "s3", 10, "cut", R"(,"through":true,"reverse":true)"));
+    const std::string features = !hole ? R"(["e2"])" : a ? R"(["e3","e2"])" : R"(["e2","e3"])";
+    if (kind == 0) {
+      out.push_back(R"({"id":"m1","type":"mirror","body":0,"features":["e2"],"origin":[50,0,0],"normal":)" +
+                    std::string(a ? "[-1,0,0]" : "[1,0,0]") + R"(,"merge":true})");
+    } else if (kind == 1) {
+      out.push_back(R"({"id":"p1","type":"patternRect","body":0,"features":)" + features + R"(,"dir1":)" +
+                    std::string(a ? "[-1,0,0]" : "[1,0,0]") + R"(,"count1":3,"spacing1":)" + (a ? "-30" : "30") +
+                    R"(,"dir2":[0,1,0],"count2":2,"spacing2":20})");
+    } else if (kind == 2) {
+      out.push_back(R"({"id":"p1","type":"patternCirc","body":0,"features":["e2"],"origin":[50,20,0],"axis":)" +
+                    std::string(a ? "[0,0,-1]" : "[0,0,1]") + R"(,"count":2,"angle":)" + (a ? "-90" : "90") + "}");
+    } else {
+      std::vector<std::string> pts{R"({"id":"o","k":"point","a":[10,10]})", R"({"id":"u","k":"point","a":[50,10]})",
+                                   R"({"id":"v","k":"point","a":[75,25]})"};
+      if (a) std::swap(pts[1], pts[2]);
+      out.push_back(sketch("s4", plane(10), pts, {}));
+      out.push_back(R"({"id":"p1","type":"patternSketch","body":0,"features":)" + features + R"(,"sketch":"s4"})");
+    }
+    return out;
+  };
+  const double x = l.copy_x, y = l.copy_y;
+  std::vector<KindPick> picks{{Dress::chamfer, [=](double) { return at(x + 5, y, 15, 1, 0, 0); }},
+                              {Dress::fillet, [=](double) { return at(x + 10, y, 12, 0, 0, 1); }},
+                              {Dress::plane, [=](double) { return at(x + 5, y + 5, 15, 0, 0, 1); }}};
+  if (hole) picks.push_back({Dress::chamfer, [=](double) { return at(hole_copy_x + 3, 10, 10, 0, 1, 0); }});
+  return unchanged_case(r, l.kind, {{l.edit, part, picks, std::pair(Pick{{50, 20, 5}, {0, 1, 0}}, 1)}});
+}
+
+// A box 20 x 30 x 10 as a mesh made a solid (its triangles listed in another order) or as a form's cube (its faces
+// listed in another order).
+Case unchanged_meshes_and_forms(Rng& r) {
+  if (r.below(2) == 0) {
+    const auto mesh = [](bool a) {
+      std::vector<std::string> tris{"4,5,6", "4,6,7", "0,2,1", "0,3,2", "0,1,5", "0,5,4",
+                                    "1,2,6", "1,6,5", "2,3,7", "2,7,6", "3,0,4", "3,4,7"};
+      if (a) std::rotate(tris.begin(), tris.begin() + 5, tris.end());
+      return R"({"id":"M","positions":[0,0,0,20,0,0,20,30,0,0,30,0,0,0,10,20,0,10,20,30,10,0,30,10],"indices":[)" +
+             joined(tris) + "]}";
+    };
+    Unchanged u{"triangles listed in another order",
+                [](bool) { return std::vector<std::string>{R"({"id":"ms","type":"meshSolid","mesh":"M"})"}; },
+                {{Dress::chamfer, [](double) { return at(10, 0, 10, 1, 0, 0); }},
+                 {Dress::chamfer, [](double) { return at(20, 15, 0, 0, 1, 0); }},
+                 {Dress::plane, [](double) { return at(5, 5, 10, 0, 0, 1); }}}};
+    // A mesh's body split and joined back is the same to the mesh's own precision, not to a millionth: it takes no
+    // split.
+    u.meshes = mesh;
+    return unchanged_case(r, "mesh solid", {u});
+  }
+  const auto part = [](bool a) {
+    std::vector<std::string> faces{"[0,3,2,1]", "[4,5,6,7]", "[0,1,5,4]", "[1,2,6,5]", "[2,3,7,6]", "[3,0,4,7]"};
+    if (a) std::rotate(faces.begin(), faces.begin() + 2, faces.end());
+    return std::vector<std::string>{
+        R"({"id":"fm","type":"form","verts":[[-10,-10,-10],[10,-10,-10],[10,10,-10],[-10,10,-10],[-10,-10,10],)"
+        R"([10,-10,10],[10,10,10],[-10,10,10]],"faces":[)" +
+        joined(faces) + R"(],"creases":[[0,1],[0,3],[0,4],[1,2],[1,5],[2,3],[2,6],[3,7],[4,5],[4,7],[5,6],[6,7]]})"};
+  };
+  return unchanged_case(r, "form",
+                        {{"faces listed in another order",
+                          part,
+                          {{Dress::fillet, [](double) { return at(0, -10, 10, 1, 0, 0); }, 0, 1},
+                           {Dress::shell, [](double) { return at(0, 0, 10, 0, 0, 1); }, 0, 2},
+                           {Dress::plane, [](double) { return at(0, 0, 10, 0, 0, 1); }}},
+                          std::pair(Pick{{3, 0, 0}, {1, 0, 0}}, 1)}});
+}
+
+// A sheet base 60 x 40 of named lines with a flange off its front edge, a hole cut in it, or a contour flange
+// along a line of three named pieces: the base's lines listed in another order, the flange's edge picked
+// elsewhere along it, the cut's lines listed in another order, the contour's lines listed in another order.
+Case unchanged_sheets(Rng& r) {
+  const int kind = r.below(3);
+  if (kind == 2) {
+    const auto part = [](bool a) {
+      std::vector<std::string> path{line_geom("a", {0, 0}, {30, 0}), line_geom("b", {30, 0}, {30, 20}),
+                                    line_geom("c", {30, 20}, {50, 20})};
+      if (a) std::rotate(path.begin(), path.begin() + 2, path.end());
+      return std::vector<std::string>{
+          sketch("cp", upright(0), path, {}),
+          R"({"id":"ct","type":"smContour","path":{"sketch":"cp","geom":[]},"width":40,"thickness":2,)"
+          R"("bendRadius":2,"kFactor":0.44})"};
+    };
+    return unchanged_case(r, "sheet contour",
+                          {{"path lines listed in another order",
+                            part,
+                            {{Dress::chamfer, [](double) { return at(0, -20, 0, 0, 1, 0); }},
+                             {Dress::fillet, [](double) { return at(15, 0, 0, 1, 0, 0); }},
+                             {Dress::fillet, [](double) { return at(15, -40, -2, 1, 0, 0); }}}}});
+  }
+  const auto part = [kind](int edit) {
+    const std::vector<Pt> q = rect(0, 0, 60, 40);
+    std::vector<std::string> out{
+        sketch("s1", plane(0), polygon_lines(q, "s", kind == 0 && edit == 1 ? 2 : 0), {region(q)}),
+        R"({"id":"b","type":"smFace","sketch":"s1","thickness":2,"bendRadius":2,"kFactor":0.44})",
+        R"({"id":"fl","type":"smFlange","edge":{"body":0,"p":)" +
+            std::string(kind == 0 && edit == 2 ? "[45,0,2]" : "[30,0,2]") + R"(},"angle":90,"length":15})"};
+    if (kind == 1) {
+      const std::vector<Pt> h = rect(20, 15, 30, 25);
+      out.push_back(sketch("sc", plane(2), polygon_lines(h, "h", edit ? 3 : 0), {region(h)}));
+      out.push_back(R"({"id":"sx","type":"smCut","sketch":"sc"})");
+    }
+    return out;
+  };
+  const std::vector<KindPick> picks{{Dress::chamfer, [](double) { return at(30, -4, 19, 1, 0, 0); }},
+                                    {Dress::chamfer, [](double) { return at(60, 20, 0, 0, 1, 0); }},
+                                    {Dress::chamfer, [](double) { return at(30, 40, 2, 1, 0, 0); }}};
+  if (kind == 0)
+    return unchanged_case(
+        r, "sheet metal",
+        {{"the base's lines listed in another order", [=](bool a) { return part(a ? 1 : 0); }, picks},
+         {"the flange's edge picked elsewhere along it", [=](bool a) { return part(a ? 2 : 0); }, picks}});
+  std::vector<KindPick> cut = picks;
+  cut.push_back({Dress::chamfer, [](double) { return at(25, 15, 2, 1, 0, 0); }});
+  return unchanged_case(r, "sheet cut",
+                        {{"the cut's lines listed in another order", [=](bool a) { return part(a ? 1 : 0); }, cut}});
+}
+
+// A plate 100 x 40 x 10 drilled at two clicked centres, with or without the ids the page keeps with them, or at the
+// centre points of a sketch, a counterbore at each: the centres listed the other way round.
+Case unchanged_holes(Rng& r) {
+  const int kind = r.below(3);
+  const auto part = [kind](bool a) {
+    std::vector<std::string> out{plate(100, 40, 10)};
+    std::vector<std::string> ps{v3(25, 20, 10), v3(70, 20, 10)}, ids{R"("ka")", R"("kb")"};
+    std::vector<std::string> pts{R"({"id":"pa","k":"point","a":[25,20]})", R"({"id":"pb","k":"point","a":[70,20]})"};
+    if (a) {
+      std::swap(ps[0], ps[1]);
+      std::swap(ids[0], ids[1]);
+      std::swap(pts[0], pts[1]);
+    }
+    const std::string drill = R"("normal":[0,0,1],"diameter":6,"depth":0,"through":true,"holeType":"counterbore",)"
+                              R"("cbDiameter":10,"cbDepth":3)";
+    if (kind == 2) {
+      out.push_back(sketch("hs", plane(10), pts, {}));
+      out.push_back(R"({"id":"h1","type":"hole","body":0,"sketch":"hs",)" + drill + "}");
+    } else {
+      out.push_back(R"({"id":"h1","type":"hole","body":0,"positions":[)" + joined(ps) + "]" +
+                    (kind == 1 ? R"(,"positionIds":[)" + joined(ids) + "]" : "") + "," + drill + "}");
+    }
+    return out;
+  };
+  const std::vector<KindPick> picks{{Dress::chamfer, [](double) { return at(30, 20, 10, 0, 1, 0); }},
+                                    {Dress::chamfer, [](double) { return at(70, 17, 7, 1, 0, 0); }},
+                                    {Dress::fillet, [](double) { return at(25, 17, 0, 1, 0, 0); }},
+                                    {Dress::chamfer, [](double) { return at(50, 0, 10, 1, 0, 0); }},
+                                    {Dress::plane, [](double) { return at(70, 24, 7, 0, 0, 1); }}};
+  const char* kinds[] = {"hole, clicked centres", "hole, centres with ids", "hole, sketch centres"};
+  return unchanged_case(r, "hole",
+                        {{std::string(kinds[kind]) + " listed the other way round", part, picks,
+                          std::pair(Pick{{45, 20, 5}, {1, 0, 0}}, 1)}});
+}
+
+// A sheet lofted between two lines 50 long, 30 apart, 10 and 15 high, each drawn of a named line: both drawn anew with
+// new ids.
+Case unchanged_sheet_lofts(Rng& r) {
+  const auto part = [](bool a) {
+    return std::vector<std::string>{
+        sketch("l1", upright(0), {line_geom(a ? "na" : "a", {0, 0}, {50, 0})}, {}),
+        sketch("l2", upright(-30), {line_geom(a ? "nb" : "b", {0, 15}, {50, 15})}, {}),
+        R"({"id":"lo","type":"smLoft","path":{"sketch":"l1","geom":[]},"path2":{"sketch":"l2","geom":[]},)"
+        R"("thickness":2})"};
+  };
+  return unchanged_case(r, "sheet loft",
+                        {{"both lines drawn anew with new ids",
+                          part,
+                          {{Dress::chamfer, [](double) { return at(25, 0, 0, 1, 0, 0); }},
+                           {Dress::chamfer, [](double) { return at(25, -30, 15, 1, 0, 0); }},
+                           {Dress::fillet, [](double) { return at(0, -15, 7.5, 0, -30, 15); }}}}});
+}
+
 using Family = Case (*)(Rng&);
 using Shares = std::vector<std::pair<Family, int>>;
 // Each family with its share of the cases: the slow ones (a rib's booleans, a form's patches, a mesh's many faces)
@@ -1434,10 +2142,38 @@ const Shares kKindFamilies = {{revolves, 1},       {lofts, 1},      {stitches, 1
                               {combines, 1},       {moves, 1},      {thickens, 1}, {deleted_faces, 1}, {sheet_cuts, 1},
                               {sheet_contours, 1}, {sheet_lofts, 1}};
 constexpr int kFirstCases = 2480;
+constexpr int kKindCases = 680;
+// The edits that keep the shape, after those, one family per kind of feature edited.
+const Shares kUnchangedFamilies = {{unchanged_extrudes, 3},
+                                   {unchanged_revolves, 2},
+                                   {unchanged_lofts, 2},
+                                   {unchanged_sweeps, 2},
+                                   {unchanged_stitches, 1},
+                                   {unchanged_pipes, 2},
+                                   {unchanged_coils, 1},
+                                   {unchanged_ribs, 1},
+                                   {unchanged_embosses, 2},
+                                   {unchanged_files, 2},
+                                   {unchanged_dressed, 5},
+                                   {unchanged_splits, 1},
+                                   {unchanged_combines, 2},
+                                   {unchanged_moves, 1},
+                                   {unchanged_threads_and_thickens, 2},
+                                   {unchanged_copies, 4},
+                                   {unchanged_meshes_and_forms, 2},
+                                   {unchanged_sheets, 3},
+                                   {unchanged_holes, 2},
+                                   {unchanged_sheet_lofts, 1}};
+constexpr int kUnchangedCases = 400;
 
 Family family_of(int i) {
-  const Shares& families = i < kFirstCases ? kFamilies : kKindFamilies;
-  if (i >= kFirstCases) i -= kFirstCases;
+  const Shares& families = i < kFirstCases                ? kFamilies
+                           : i < kFirstCases + kKindCases ? kKindFamilies
+                                                          : kUnchangedFamilies;
+  if (i >= kFirstCases + kKindCases)
+    i -= kFirstCases + kKindCases;
+  else if (i >= kFirstCases)
+    i -= kFirstCases;
   int total = 0;
   for (const auto& f : families) total += f.second;
   int at = i % total;
@@ -1454,6 +2190,7 @@ struct Built {
   bool others_ok = true;  // every feature but the picking one built
   std::string error;      // the picking feature's failure; empty when it built
   std::vector<BodyInfo> bodies;
+  std::vector<double> plane;  // where the picking feature's work plane stands, when it is one
   std::vector<ResolvedPick> picks;
 };
 
@@ -1499,6 +2236,10 @@ class Rebuilds {
       if (s.id == "x") {
         if (!s.ok) out.error = s.error.value_or("failed");
         if (s.picks) out.picks = *s.picks;
+        if (s.refs && !s.refs->empty() && s.refs->front()) {
+          const RefNumbers n = ref_numbers(*s.refs->front());
+          out.plane.assign(n.begin(), n.end());
+        }
       } else if (!s.ok) {
         out.others_ok = false;
         out.error = s.id + ": " + s.error.value_or("failed");
@@ -1524,7 +2265,10 @@ class Rebuilds {
 };
 
 bool same_bodies(const Built& a, const Built& b) {
-  if (a.bodies.size() != b.bodies.size()) return false;
+  if (a.bodies.size() != b.bodies.size() || a.plane.size() != b.plane.size()) return false;
+  // A work plane stands where it stood: its point and normal (its origin lies where it was picked).
+  for (std::size_t k = 1; k < std::min<std::size_t>(a.plane.size(), 7); ++k)
+    if (std::abs(a.plane[k] - b.plane[k]) > 1e-6) return false;
   const auto near = [](double x, double y, double scale) { return std::abs(x - y) <= 1e-6 * std::max(1.0, scale); };
   for (size_t i = 0; i < a.bodies.size(); ++i) {
     const BodyInfo &p = a.bodies[i], &q = b.bodies[i];
@@ -1536,6 +2280,9 @@ bool same_bodies(const Built& a, const Built& b) {
 }
 
 enum class Outcome { exact, loud, refused, silent };
+
+// What a case whose edit should keep the shape is told when the edit changed it after all: the table's own fault.
+constexpr const char* kShapeChanged = "the edit that keeps the shape changed it";
 
 struct Verdict {
   Outcome outcome = Outcome::refused;
@@ -1561,6 +2308,8 @@ Verdict run(const Case& c, Rebuilds& rebuilds) {
   if (!got.error.empty()) return {Outcome::loud, got.error};
   const Built fresh = rebuilds(c.after(dress_text(c, pick_text(c.moved.value_or(c.pick), "", c.body_after))));
   if (!fresh.others_ok) return {Outcome::refused, "the edit broke the part: " + fresh.error};
+  if (c.same_shape && (!fresh.error.empty() || !same_bodies(fresh, first)))
+    return {Outcome::refused, std::string(kShapeChanged) + (fresh.error.empty() ? "" : ": " + fresh.error)};
   // Built: on the element meant, or not at all when the fresh pick finds nothing there.
   if (!fresh.error.empty()) return {Outcome::silent, "built, where the fresh pick fails: " + fresh.error};
   if (same_bodies(got, fresh)) return {Outcome::exact, ""};
@@ -1571,13 +2320,18 @@ Verdict run(const Case& c, Rebuilds& rebuilds) {
 }
 
 TEST(RenumberingEditsTable, NoPickFollowsItsNameOntoAnotherElement) {
-  const int kCases =
-      std::getenv("KORVEL_TABLE_CASES") ? std::atoi(std::getenv("KORVEL_TABLE_CASES")) : kFirstCases + 680;
+  const int kCases = std::getenv("KORVEL_TABLE_CASES") ? std::atoi(std::getenv("KORVEL_TABLE_CASES"))
+                                                       : kFirstCases + kKindCases + kUnchangedCases;
   constexpr std::uint32_t kSeed = 20261216;
+  // The first case run: all of them unless asked otherwise (KORVEL_TABLE_FIRST, to look at the later families alone).
+  const int first = std::getenv("KORVEL_TABLE_FIRST") ? std::atoi(std::getenv("KORVEL_TABLE_FIRST")) : 0;
+  // And of those, one family's alone when asked (KORVEL_TABLE_FAMILY), to time it or look at it.
+  const char* only = std::getenv("KORVEL_TABLE_FAMILY");
   std::vector<Case> cases;
-  for (int i = 0; i < kCases; ++i) {
+  for (int i = first; i < kCases; ++i) {
     Rng r(kSeed + static_cast<std::uint32_t>(i));
-    cases.push_back(family_of(i)(r));
+    Case c = family_of(i)(r);
+    if (only == nullptr || c.family == only) cases.push_back(std::move(c));
   }
   Rebuilds rebuilds;
   std::vector<Verdict> results(cases.size());
@@ -1608,13 +2362,19 @@ TEST(RenumberingEditsTable, NoPickFollowsItsNameOntoAnotherElement) {
   std::map<std::string, std::array<int, 4>> counts;
   std::map<std::string, double> spent;
   for (size_t i = 0; i < cases.size(); ++i) spent[cases[i].family] += seconds[i];
-  int silent = 0;
+  int silent = 0, shape_changed = 0;
   for (size_t i = 0; i < cases.size(); ++i) {
     ++counts[cases[i].family][static_cast<size_t>(results[i].outcome)];
     if (results[i].outcome == Outcome::silent) {
       if (++silent <= 20)
         ADD_FAILURE() << "case " << i << " (" << cases[i].family << ", " << cases[i].edit << "): " << results[i].why;
     }
+    if (std::getenv("KORVEL_TABLE_LOUD") && results[i].outcome == Outcome::loud)
+      std::cout << "LOUD " << cases[i].family << " | " << cases[i].edit << " | " << results[i].why << " | pick "
+                << cases[i].pick.p[0] << "," << cases[i].pick.p[1] << "," << cases[i].pick.p[2] << " dress "
+                << static_cast<int>(cases[i].dress) << "\n";
+    if (results[i].why.starts_with(kShapeChanged) && ++shape_changed <= 20)
+      ADD_FAILURE() << "case " << i << " (" << cases[i].family << ", " << cases[i].edit << "): " << results[i].why;
   }
   std::ostringstream table;
   table << "family: exact / loud / refused / silent\n";
@@ -1624,20 +2384,24 @@ TEST(RenumberingEditsTable, NoPickFollowsItsNameOntoAnotherElement) {
           << " s)\n";
     for (size_t k = 0; k < 4; ++k) total[k] += n[k];
   }
-  table << "  all " << kCases << " cases: " << total[0] << " / " << total[1] << " / " << total[2] << " / " << total[3]
-        << " (" << rebuilds.count() << " rebuilds)\n";
+  table << "  all " << cases.size() << " cases: " << total[0] << " / " << total[1] << " / " << total[2] << " / "
+        << total[3] << " (" << rebuilds.count() << " rebuilds)\n";
   std::cout << table.str();
   EXPECT_EQ(silent, 0) << table.str();
   const std::set<std::string> shared = rebuilds.shared();
   EXPECT_TRUE(shared.empty()) << shared.size() << " names carried twice, the first: " << *shared.begin();
   // Most cases keep their element: a table that only refuses shows nothing.
-  EXPECT_GT(total[0], kCases / 2) << table.str();
+  EXPECT_GT(total[0], static_cast<int>(cases.size()) / 2) << table.str();
   for (const auto& [family, n] : counts) EXPECT_GT(n[0] + n[1], 0) << family << " ran no case";
   // Where the element plainly stays (a sheet's pieces, a mirror's copy, a grid's cell, a body whose list
   // changed), a pick follows it far more often than it fails.
   for (const char* family :
        {"sheet metal", "sheet cut", "sheet contour", "sheet loft", "mirrors", "grids", "body list"})
     EXPECT_GT(counts[family][0], counts[family][1]) << family << ": " << table.str();
+  // After an edit that keeps every body as it was the element is plainly there: a pick keeps it far more often than
+  // it fails, in every family.
+  for (const auto& [family, n] : counts)
+    if (family.starts_with("same shape: ")) EXPECT_GT(n[0], n[1]) << family << ": " << table.str();
 }
 
 }  // namespace

@@ -6,9 +6,12 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "kernel/naming/name_reading.h"
+#include "kernel/naming/names.h"
 #include "outcome.h"
 #include "rebuild/sheet_rails.h"
 #include "sheet/sheet.h"
@@ -151,6 +154,64 @@ TEST(SheetMetal, FaceThenFlangeBendsAroundTheRadiusAndDevelopsWithTheBendAllowan
     EXPECT_TRUE(b.up);
     EXPECT_EQ(out.flat->thickness, 2);
   });
+}
+
+// The names the flat pattern's lines carry at a point: the corner names of every line ending there.
+std::set<std::string> corner_names_at(const FlatPattern& flat, double x, double y) {
+  std::set<std::string> out;
+  for (std::size_t i = 0; i < flat.outline.size() && i < flat.names.size(); ++i) {
+    const auto& line = flat.outline[i];
+    if (line.size() < 2) continue;
+    if (std::hypot(line.front()[0] - x, line.front()[1] - y) < 1e-3) out.insert(flat.names[i].start);
+    if (std::hypot(line.back()[0] - x, line.back()[1] - y) < 1e-3) out.insert(flat.names[i].end);
+  }
+  return out;
+}
+
+// A drawing's dimension across a flat pattern follows the sheet by these names: a flange 20 long, then 30, puts the
+// leg's far corners 10 further out under the same names, and the face's corners stay where they are, under theirs.
+TEST(SheetMetal, TheFlatPatternsCornersKeepTheirNamesAsTheFlangeGrows) {
+  struct Seen {
+    std::set<std::string> face_corner, leg_corner, other_leg_corner;
+    FlatLineName bend;
+  };
+  // the plate drawn of sketch lines, whose ids name the face's sides
+  const std::string plate = sketch("s1", kOrigin, kUp, {region({rect_loop(0, 0, 100, 50)})},
+                                   geom_line("cb", 0, 0, 100, 0) + "," + geom_line("cr", 100, 0, 100, 50) + "," +
+                                       geom_line("ct", 100, 50, 0, 50) + "," + geom_line("cl", 0, 50, 0, 0));
+  std::vector<Seen> seen;
+  for (const double length : {20.0, 30.0}) {
+    SCOPED_TRACE(length);
+    rebuild_and(document({plate, face("f1", "s1"), flange("fl1", {100, 25, 2}, 90, length)}),
+                [&](const RebuildOutput& out) {
+                  ASSERT_TRUE(out.flat.has_value()) << out.flat_error.value_or("");
+                  const FlatPattern& flat = *out.flat;
+                  ASSERT_EQ(flat.names.size(), flat.outline.size());
+                  const double far = 100 + kBend90 + length;
+                  expect_bounds(flat, 0, 0, far, 50);
+                  // every line lies on sides of the pieces: the long ones on the face's, the bend's and the leg's
+                  for (const FlatLineName& n : flat.names) {
+                    EXPECT_NE(n.edge, "");
+                    EXPECT_FALSE(n.edge_ordinal) << n.edge;
+                  }
+                  Seen s{corner_names_at(flat, 0, 0), corner_names_at(flat, far, 0), corner_names_at(flat, far, 50),
+                         flat.bends.at(0).name};
+                  for (const auto* corner : {&s.face_corner, &s.leg_corner, &s.other_leg_corner}) {
+                    ASSERT_EQ(corner->size(), 1u) << "every line ending at a corner names it alike";
+                    EXPECT_NE(*corner->begin(), "");
+                    EXPECT_NE(name_of::read_name(*corner->begin()).kind, name_of::NameKind::ordinal);
+                  }
+                  EXPECT_NE(s.leg_corner, s.other_leg_corner);
+                  EXPECT_NE(s.bend.edge, "");
+                  EXPECT_NE(s.bend.start, s.bend.end);
+                  seen.push_back(s);
+                });
+  }
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].face_corner, seen[1].face_corner);
+  EXPECT_EQ(seen[0].leg_corner, seen[1].leg_corner);
+  EXPECT_EQ(seen[0].other_leg_corner, seen[1].other_leg_corner);
+  EXPECT_EQ(seen[0].bend.edge, seen[1].bend.edge);
 }
 
 TEST(SheetMetal, FlangeOfAngleZeroLiesFlatWithABendLineButNoZone) {

@@ -60,6 +60,21 @@ TEST(Summary, BodyInfoAndFlatPatternLast) {
                 R"("bends":[{"a":[0.0,5.0],"b":[10.0,5.0],"angle":90.0,"radius":1.0,"up":false}],"thickness":2.0}})");
 }
 
+// The names a drawing's dimensions on a flat view follow: per line [edge, start, end] (null for none, an ordinal
+// count where one holds a place in a list), null for a line without any; a bend's with the bend.
+TEST(Summary, FlatPatternLinesCarryTheirNames) {
+  FlatPattern flat{{{{0.f, 0.f}, {10.f, 0.f}}, {{10.f, 0.f}, {10.f, 5.f}}, {{0.f, 5.f}, {10.f, 5.f}}},
+                   {BendLine{{5, 0}, {5, 5}, 90, 1, true, {"fl:bend:line", "<a|b>", "<c|d>"}}},
+                   2,
+                   {{"f1:face:side:c\"1\"", "<x|y>", ""}, {"f1:face:side:l0s1", "", "", true, false, false}, {}}};
+  auto s = write_summary({}, {}, flat);
+  ASSERT_TRUE(s.ok());
+  EXPECT_EQ(*s, R"({"features":[],"bodies":[],"flat":{"outline":[[[0.0,0.0],[10.0,0.0]],[[10.0,0.0],[10.0,5.0]],)"
+                R"([[0.0,5.0],[10.0,5.0]]],"names":[["f1:face:side:c\"1\"","<x|y>",null],)"
+                R"(["f1:face:side:l0s1",null,null,1],null],"bends":[{"a":[5.0,0.0],"b":[5.0,5.0],"angle":90.0,)"
+                R"("radius":1.0,"up":true,"names":["fl:bend:line","<a|b>","<c|d>"]}],"thickness":2.0}})");
+}
+
 TEST(Summary, FlatPatternThatFailedSaysWhyInsteadOfAFlat) {
   auto s = write_summary({}, {}, std::nullopt, std::string("empty \"sheet\""));
   ASSERT_TRUE(s.ok());

@@ -1,5 +1,5 @@
 // The names a rebuild gives to two elements of one body, for the tests of unique names: those the builders gave
-// twice (the watch of kernel/name_watch.h), and the edges and vertices of each body that share a name no split
+// twice (the watch of kernel/naming/name_watch.h), and the edges and vertices of each body that share a name no split
 // explains.
 #pragma once
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/name_watch.h"
+#include "kernel/naming/name_watch.h"
 #include "model/document.h"
 #include "occt/refs.h"
 #include "rebuild/rebuild.h"

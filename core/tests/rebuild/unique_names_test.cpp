@@ -15,7 +15,7 @@
 #include "common/json/json_text.h"
 #include "common/json/value.h"
 #include "common/json/writer.h"
-#include "kernel/name_watch.h"
+#include "kernel/naming/name_watch.h"
 #include "model/document.h"
 #include "occt/refs.h"
 #include "rebuild/rebuild.h"

@@ -101,19 +101,19 @@ inline const std::vector<WorkRow>& work_rows() {
        {65, 20, 20},
        {75, 20, 25},
        {0, 0, 1}},
-      {"work_axis_on_the_mirror_copy_s_outer_top_edge_plane_40_to_45",
+      {"work_axis_on_the_mirror_copy_s_outer_top_edge_plane_40_to_47",
        [](const std::string& src) { return mirrored_boss(10, 20, 10, 40, work_axis(src)); },
-       [](const std::string& src) { return mirrored_boss(10, 20, 10, 45, work_axis(src)); },
+       [](const std::string& src) { return mirrored_boss(10, 20, 10, 47, work_axis(src)); },
        "edge",
        {70, 20, 20},
-       {80, 20, 20},
+       {84, 20, 20},
        {0, 1, 0}},
-      {"projected_edge_of_the_mirror_copy_s_outer_top_edge_plane_40_to_45",
+      {"projected_edge_of_the_mirror_copy_s_outer_top_edge_plane_40_to_47",
        [](const std::string& src) { return mirrored_boss(10, 20, 10, 40, projection(src)); },
-       [](const std::string& src) { return mirrored_boss(10, 20, 10, 45, projection(src)); },
+       [](const std::string& src) { return mirrored_boss(10, 20, 10, 47, projection(src)); },
        "edge",
        {70, 20, 20},
-       {80, 20, 20},
+       {84, 20, 20},
        {0, 1, 0}},
       // Both pieces of the top lie on one plane: the plane stands on it, picked in the gap between them.
       {"work_plane_on_a_top_a_slot_cut_in_two_picked_in_the_gap",
@@ -126,6 +126,30 @@ inline const std::vector<WorkRow>& work_rows() {
   };
   return rows;
 }
+
+// Edits after which another element lies where the picked one stood: a boss 6 wide mirrored about x = 40, the mirror
+// plane moved by the copy's width, so the copy's inner top edge stands where its outer one stood, and the outer one
+// stands clear of the plate's side. The reference fails as ambiguous.
+inline const std::vector<WorkRow>& ambiguous_work_rows() {
+  static const std::vector<WorkRow> rows{
+      {"work_axis_on_the_mirror_copy_s_outer_top_edge_plane_40_to_43",
+       [](const std::string& src) { return mirrored_boss(12, 18, 10, 40, work_axis(src)); },
+       [](const std::string& src) { return mirrored_boss(12, 18, 10, 43, work_axis(src)); },
+       "edge",
+       {68, 20, 20},
+       {74, 20, 20},
+       {0, 1, 0}},
+      {"projected_edge_of_the_mirror_copy_s_outer_top_edge_plane_40_to_43",
+       [](const std::string& src) { return mirrored_boss(12, 18, 10, 40, projection(src)); },
+       [](const std::string& src) { return mirrored_boss(12, 18, 10, 43, projection(src)); },
+       "edge",
+       {68, 20, 20},
+       {74, 20, 20},
+       {0, 1, 0}},
+  };
+  return rows;
+}
+inline constexpr const char* kAmbiguousEdge = "the picked edge is ambiguous after an earlier change; pick it again";
 
 // Of a reference's numbers as the page reads them (its kind, point, direction, radius, start and end), those the
 // pick decides: a plane's height and normal (its origin lies where it was picked), a line's two ends.

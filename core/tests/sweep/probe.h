@@ -6,7 +6,7 @@
 #include <TopoDS_Shape.hxx>
 #include <gp_Pnt.hxx>
 
-#include "kernel/registry.h"
+#include "kernel/naming/registry.h"
 #include "occt/shape_handle.h"
 
 namespace korvel::testing {

@@ -9,7 +9,7 @@
 
 #include "kernel/occt.h"
 #include "kernel/occt_thread.h"
-#include "kernel/progress.h"
+#include "kernel/runtime/progress.h"
 #include "kernel_test.h"
 #include "occt/thread.h"
 #include "occt_shapes.h"

@@ -4,6 +4,7 @@
 import { assemblyCall } from '../../kernel/assembly';
 import { hasKernel } from '../../kernel/api';
 import { chooseExport } from '../../components/documentWrite';
+import { exportingProgress } from '../../components/progressLine';
 import type { ViewLines, ViewRequest } from '../../kernel/rebuild';
 import type { MessageLevel } from '../../model/store/state';
 import type { AsmDoc } from '../types/records';
@@ -60,13 +61,17 @@ export async function exportAssemblyStep(host: AssemblyHost): Promise<void> {
   });
   if (!target) return;
   const { path } = target;
+  // a large assembly's file takes long to write: its steps show as a part's do
+  const progress = exportingProgress(lastPathComponent(path) || path, path, 'assembly_request');
   try {
     await call('export', JSON.stringify({ parts: req.parts, insts: req.insts, name, path }));
+    progress.done();
     target.written();
     host.toast(
       `Exported ${lastPathComponent(path) || path} (${req.parts.length} parts, ${req.insts.length} components)`,
     );
   } catch (e) {
+    progress.done();
     host.toast(`Export failed: ${errorText(e)}`, 'error');
   }
 }

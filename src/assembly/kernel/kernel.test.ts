@@ -11,6 +11,8 @@ vi.mock('../../kernel/api', () => ({
   bareSaveDialog: async () => api.path,
   inDesktopWindow: () => true,
   fileIdentity: async (path: string) => path,
+  // the export's steps, which the core tells while it writes (none here)
+  listen: () => () => {},
 }));
 vi.mock('../../kernel/assembly', () => ({
   assemblyCall: async (kind: string, body: string) => {

@@ -7,6 +7,7 @@ import type { AxisRef, C3, OriginPlaneName, Sketch3dFeature, V3 } from '../../mo
 import { autoConstrain3d, segLength, solve3d } from '../../sketch/solver3d';
 import { removeSketch3dPoint } from '../partModeller/keys';
 import { ActionButton, AxisPicker, Group, Hint, PickRow, NumField, Vec3Field } from '../ui/controls';
+import { ENTER_COMMITS } from '../ui/fieldCommit';
 import { modeRow, type BodyProps } from '../dialogParts';
 import { baseName, methodPatch, originBase, remakePlane, type PlanePatch } from './workPlane';
 
@@ -328,6 +329,7 @@ function SegmentRow({ i, d, list, change }: { i: number; d: Sketch3dFeature; lis
       })}
       <input
         className={length ? 'field marked' : 'field'}
+        {...ENTER_COMMITS}
         aria-label={`Length of S${i + 1}`}
         title="Length - type a value to dimension it, clear to remove"
         value={text ?? shown}

@@ -1,5 +1,6 @@
 // The pieces of the model browsers' trees: a folder row, its eye button and the inline rename field.
 import { useState, type ReactNode } from 'react';
+import { ENTER_COMMITS } from './fieldCommit';
 import { Icon } from './Icons';
 
 export function FolderRow(props: {
@@ -51,6 +52,7 @@ export function RenameField({
   return (
     <input
       className="rename"
+      {...ENTER_COMMITS}
       autoFocus
       value={text}
       onChange={(e) => setText(e.target.value)}

@@ -11,7 +11,7 @@ import {
   type Prim,
   type VLine,
 } from '../writers/prims';
-import { dimension } from '../writers/sheet';
+import { dimensionPrims } from '../writers/sheet';
 
 export type Lines = Readonly<Record<string, VLine[]>>;
 
@@ -190,13 +190,11 @@ function onText(p: Extract<Prim, { t: 'text' }>, q: P2): boolean {
  * wins, so the one on top is the one taken.
  */
 export function dimAt(sheet: DrawingSheet, lines: Lines, q: P2, unit: LenUnit = 'mm'): DrawingDim | null {
-  const views = new Map(sheet.views.map((v) => [v.id, v]));
+  const drawn = dimensionPrims(sheet, lines, { unit });
   for (let i = sheet.dims.length - 1; i >= 0; i--) {
     const d = sheet.dims[i];
-    const view = views.get(d.view);
-    if (!view) continue;
-    const prims: Prim[] = [];
-    dimension(d, view, lines[view.id] ?? [], unit, prims);
+    const prims = drawn.get(d.id);
+    if (!prims) continue;
     const hit = prims.some((p) =>
       p.t === 'text'
         ? onText(p, q)

@@ -41,6 +41,29 @@ export interface TextPrim {
 /** Sheet millimetres, y downwards. */
 export type Prim = PolylinePrim | TextPrim;
 
+/** A box [x0, y0, x1, y1] on the sheet (mm, y downwards). */
+export type Box = [number, number, number, number];
+
+/** How wide the widest writer sets `text` at the height `s` (mm). */
+export function textWidth(text: string, s: number): number {
+  return [...text].length * s * 1.35 * 0.52;
+}
+
+/**
+ * Where a text lies on the sheet, as wide as the widest writer sets it (the PDF's font is a third larger than the
+ * screen's, each character a little over half its size wide), from its cap height to its descenders.
+ */
+export function textBox(t: Pick<TextPrim, 'x' | 'y' | 's' | 'text' | 'anchor'>): Box {
+  const w = textWidth(t.text, t.s);
+  const x0 = t.anchor === 'middle' ? t.x - w / 2 : t.anchor === 'end' ? t.x - w : t.x;
+  return [x0, t.y - t.s, x0 + w, t.y + 0.3 * t.s];
+}
+
+/** Whether two boxes overlap. */
+export function overlaps(a: Box, b: Box): boolean {
+  return a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3];
+}
+
 /** A primitive's "#rrggbb" or "#rgb" colour as red, green and blue from 0 to 1; null for any other text. */
 export function rgbOf(color: string | undefined): [number, number, number] | null {
   const m = /^#([0-9a-f]{3}|[0-9a-f]{6})$/i.exec(color ?? '');

@@ -4,8 +4,8 @@ import { dxfBytes, dxfValue, lineTypeOf, toDxf } from './dxf';
 import { hatchLoops, joinLoops } from './hatch';
 import { scaleText, sheetSize } from './paper';
 import { pdfString, toPdf } from './pdf';
-import { fromSheet, toSheet, viewBox, type P2, type Prim, type TextPrim } from './prims';
-import { buildSheet, DETACHED_COLOUR, dimValue } from './sheet';
+import { fromSheet, overlaps, textBox, toSheet, viewBox, type P2, type Prim, type TextPrim } from './prims';
+import { buildSheet, DETACHED_COLOUR, dimensionPrims, dimValue } from './sheet';
 import { plateLines, plateSheet, rect, FRONT } from './sheetFixture';
 import { toSvg } from './svg';
 
@@ -83,6 +83,39 @@ describe('buildSheet', () => {
     const sheet = empty();
     sheet.title = { ...sheet.title, title: '' };
     expect(textOf(buildSheet(sheet, {}), 'Untitled')).toBeDefined();
+  });
+
+  it('sets a long title and long cell values smaller, then cut short, never into the company or the next cell', () => {
+    const sheet = empty();
+    const long = 'Bracket for the left rear wheel arch of the prototype, revision seven';
+    const partNo = 'BRK-4471-LEFT-REAR-WHEEL-ARCH-REV7';
+    sheet.title = { ...sheet.title, title: `${long}, as saved by the workshop`, partNo, material: long };
+    const prims = buildSheet(sheet, {});
+    const title = texts(prims).filter((t) => t.layer === 'TITLE');
+    // the title block of an A3 sheet runs from x 230 to 410, its cells 60 wide
+    for (const t of title) {
+      const [x0, , x1] = textBox(t);
+      expect(x0, t.text).toBeGreaterThanOrEqual(230);
+      expect(x1, t.text).toBeLessThanOrEqual(410);
+      for (const u of title)
+        if (u !== t) expect(overlaps(textBox(t), textBox(u)), `${t.text} on ${u.text}`).toBe(false);
+    }
+    // the part number is set smaller and kept whole, within its cell
+    const number = textOf(prims, partNo)!;
+    expect(number.s).toBeLessThan(3);
+    expect(textBox(number)[2]).toBeLessThanOrEqual(290);
+    // the material and the title, too long for that, are cut short at three fifths of their height
+    const material = title.find((t) => t.x === 292 && t.y === 272.5)!;
+    const top = title.find((t) => t.bold && t.anchor !== 'end')!;
+    for (const [t, whole, s] of [
+      [material, long, 1.8],
+      [top, `${long}, as saved by the workshop`, 3],
+    ] as const) {
+      expect(t.s).toBeCloseTo(s, 9);
+      expect(t.text.endsWith('...')).toBe(true);
+      expect(whole.startsWith(t.text.slice(0, -3))).toBe(true);
+    }
+    expect(textOf(prims, 'Tavisk')).toMatchObject({ s: 3.5, x: 407, anchor: 'end' });
   });
 
   it.each([
@@ -331,6 +364,49 @@ describe('buildSheet', () => {
     expect(textOf(prims, 'Break sharp edges')).toMatchObject({ x: 30, y: 30, s: 3.5 });
     expect(textOf(prims, 'All dimensions in mm')).toMatchObject({ x: 30, y: 35.25 });
     expect(prims[prims.length - 1]).toBe(extra);
+  });
+});
+
+// The issue's row: in the PDF a dimension's value overprinted the section letter and the view's label below the view.
+describe('a dimension value among the labels', () => {
+  type Dim = DrawingSheet['dims'][number];
+  // under the front view (sheet y 145): its label at y 152, the section's letter at y 156
+  const under: Dim = { id: 'u', view: 'v1', a: [0, 0], b: [100, 0], kind: 'horizontal', offset: 8 };
+  // beside the plate's right edge, running down past the label and the letter
+  const beside: Dim = { id: 's', view: 'v1', a: [45, 50], b: [45, -12], kind: 'vertical', offset: 0 };
+  const clear: Dim = { id: 'c', view: 'v1', a: [0, 50], b: [100, 50], kind: 'horizontal', offset: -12 };
+  const round: Dim = { id: 'r', view: 'v1', a: [50, 25], b: [50, 15], kind: 'radius', offset: 4 };
+
+  it.each<[string, Dim[]]>([
+    ['a horizontal value on the label and the letter', [under]],
+    ['a vertical value on the letter', [beside]],
+    ['two values where one would go', [under, { ...under, id: 'u2', b: [90, 0] }]],
+    ['a radius ending on the label', [round]],
+  ])('%s keeps clear of every label, letter and value, in the page and the PDF', (_n, dims) => {
+    for (const detached of [new Set<string>(), new Set(dims.map((d) => d.id))]) {
+      const prims = buildSheet(plateSheet({ dims, notes: [] }), plateLines(), { detached });
+      const labels = texts(prims).filter((t) => t.layer !== 'DIM');
+      const values = texts(prims).filter((t) => t.layer === 'DIM' && t.text !== '!');
+      expect(values).toHaveLength(dims.length);
+      for (const v of values) {
+        for (const t of labels) expect(overlaps(textBox(v), textBox(t)), `${v.text} on ${t.text}`).toBe(false);
+        for (const w of values) if (w !== v) expect(overlaps(textBox(v), textBox(w))).toBe(false);
+      }
+    }
+  });
+
+  it('a value with room keeps its usual place above its line', () => {
+    const prims = buildSheet(plateSheet({ dims: [clear], notes: [] }), plateLines());
+    const value = texts(prims).find((t) => t.layer === 'DIM')!;
+    // the line 12 mm above the plate's top (sheet y 95), the value 1.2 mm above it, centred
+    expect([value.x, value.y, value.anchor]).toEqual([120, 95 - 12 - 1.2, 'middle']);
+  });
+
+  it('is picked where the sheet draws it', () => {
+    const sheet = plateSheet({ dims: [under], notes: [] });
+    const drawn = texts(dimensionPrims(sheet, plateLines()).get('u')!)[0];
+    const onSheet = texts(buildSheet(sheet, plateLines())).find((t) => t.layer === 'DIM')!;
+    expect([drawn.x, drawn.y]).toEqual([onSheet.x, onSheet.y]);
   });
 });
 

@@ -4,7 +4,20 @@ import type { DrawingDim, DrawingSheet, DrawingView, LenUnit } from '../../model
 import { fixed, negZero } from '../../model/units';
 import { hatchLoops, joinLoops } from './hatch';
 import { scaleText, sheetSize } from './paper';
-import { toSheet, viewBox, viewCenter, type Layer, type P2, type Prim, type VLine } from './prims';
+import {
+  overlaps,
+  textBox,
+  textWidth,
+  toSheet,
+  viewBox,
+  viewCenter,
+  type Box,
+  type Layer,
+  type P2,
+  type Prim,
+  type TextPrim,
+  type VLine,
+} from './prims';
 
 export interface SheetOptions {
   /** The document's unit: an inch document writes its dimensions in inches and says so. */
@@ -24,6 +37,10 @@ export interface SheetOptions {
 export const DETACHED_COLOUR = '#e5484d';
 
 const DETACHED = { color: DETACHED_COLOUR, alert: true } as const;
+
+/** A dimension's text height, and the radius of a detached dimension's marker. */
+const DIM_TEXT = 3.5;
+const MARK_R = 1.8;
 
 type LineStyle = { layer: Layer; w: number; dash?: number[]; color?: string };
 
@@ -118,8 +135,12 @@ function frameAndTitle(sheet: DrawingSheet, W: number, H: number, out: Prim[]): 
       ),
     );
   const t = sheet.title;
-  out.push(text(left + 3, top + 8.5, 5, t.title || 'Untitled', 'TITLE', { bold: true }));
-  out.push(text(right - 3, top + 8.5, 3.5, t.company, 'TITLE', { bold: true, anchor: 'end' }));
+  // the company takes at most half the top row, the title the rest
+  const company = fitted(t.company, 3.5, (TITLE_W - 6) / 2);
+  const companyWidth = company.text ? textWidth(company.text, company.s) + 2 : 0;
+  const title = fitted(t.title || 'Untitled', 5, TITLE_W - 6 - companyWidth);
+  out.push(text(left + 3, top + 8.5, title.s, title.text, 'TITLE', { bold: true }));
+  out.push(text(right - 3, top + 8.5, company.s, company.text, 'TITLE', { bold: true, anchor: 'end' }));
   const cells: [string, string][] = [
     ['Part number', t.partNo],
     ['Material', t.material],
@@ -132,8 +153,22 @@ function frameAndTitle(sheet: DrawingSheet, W: number, H: number, out: Prim[]): 
     const x = left + (i % 3) * 60,
       y = top + 12 + Math.floor(i / 3) * 12;
     out.push(text(x + 2, y + 4, 1.8, label.toUpperCase(), 'TITLE'));
-    out.push(text(x + 2, y + 9.5, 3, value, 'TITLE'));
+    const fit = fitted(value, 3, 60 - 4);
+    out.push(text(x + 2, y + 9.5, fit.s, fit.text, 'TITLE'));
   });
+}
+
+/**
+ * A title-block value within `room` mm: a long one (a part saved under a long name) set smaller, down to three fifths
+ * of its height, and beyond that cut short with "...", so that it never runs into the next cell or the company.
+ */
+function fitted(value: string, s: number, room: number): { text: string; s: number } {
+  const width = textWidth(value, s);
+  if (width <= room) return { text: value, s };
+  const h = Math.max(0.6 * s, (s * room) / width);
+  if (textWidth(value, h) <= room + 1e-9) return { text: value, s: h };
+  const keep = Math.max(0, Math.floor(room / textWidth('x', h)) - 3);
+  return { text: `${[...value].slice(0, keep).join('')}...`, s: h };
 }
 
 function circle(c: P2, r: number): P2[] {
@@ -227,12 +262,19 @@ function arrow(tip: P2, towards: P2, out: Prim[], more: Partial<Prim> = {}): voi
 // value's width: every writer sets the text in its own font and size (a PDF's is a third larger than the screen's).
 function detachedMarker(c: P2, out: Prim[]): void {
   // drawn round to its start rather than closed: a closed shape of the layer is filled, as its arrows are
-  const ring = circle(c, 1.8);
+  const ring = circle(c, MARK_R);
   out.push(pl([...ring, ring[0]], 0.3, 'DIM', DETACHED));
   out.push(text(c[0], c[1] + 0.95, 2.6, '!', 'DIM', { anchor: 'middle', bold: true, ...DETACHED }));
 }
 
-/** A dimension's line, extension lines, arrows and text, appended to `out`; a detached one in its own colour. */
+/** One place for a dimension's value: its base point and anchor, and where a detached one's marker goes then. */
+type LabelPlace = { x: number; y: number; anchor: 'start' | 'middle' | 'end'; mark: P2 };
+
+/**
+ * A dimension's line, extension lines, arrows and text, appended to `out`; a detached one in its own colour. The
+ * value takes the first of its places that keeps clear of the texts in `taken` (views' labels, section letters,
+ * values placed before), else the first, and adds its own box there.
+ */
 export function dimension(
   dim: DrawingDim,
   view: DrawingView,
@@ -240,16 +282,33 @@ export function dimension(
   unitName: LenUnit,
   out: Prim[],
   detached = false,
+  taken: Box[] = [],
 ): void {
   const centre = viewCenter(lines);
   const A = toSheet(view, centre, dim.a);
   const B = toSheet(view, centre, dim.b);
   const color = detached ? DETACHED : {};
   const line = (p: P2, q: P2) => out.push(pl([p, q], 0.25, 'DIM', color));
-  // the value, and a detached one's marker at `mark`, on the other side of the dimension line or leader's end
-  const label = (x: number, y: number, value: string, anchor: 'start' | 'middle' | 'end', mark: P2) => {
-    out.push(text(x, y, 3.5, dim.text ?? value, 'DIM', { anchor, ...color }));
-    if (detached) detachedMarker(mark, out);
+  // the value, and a detached one's marker, at the first free place
+  const label = (value: string, places: LabelPlace[]) => {
+    const shown = dim.text ?? value;
+    const at = (p: LabelPlace): Pick<TextPrim, 'x' | 'y' | 's' | 'text' | 'anchor'> => ({
+      x: p.x,
+      y: p.y,
+      s: DIM_TEXT,
+      text: shown,
+      anchor: p.anchor,
+    });
+    // a detached one's marker keeps clear too: it is read with the value
+    const footprint = (p: LabelPlace): Box[] =>
+      detached
+        ? [textBox(at(p)), [p.mark[0] - MARK_R, p.mark[1] - MARK_R, p.mark[0] + MARK_R, p.mark[1] + MARK_R]]
+        : [textBox(at(p))];
+    const place =
+      places.find((p) => footprint(p).every((mine) => !taken.some((box) => overlaps(mine, box)))) ?? places[0];
+    taken.push(...footprint(place));
+    out.push(text(place.x, place.y, DIM_TEXT, shown, 'DIM', { anchor: place.anchor, ...color }));
+    if (detached) detachedMarker(place.mark, out);
   };
 
   if (dim.kind === 'radius' || dim.kind === 'diameter') {
@@ -262,9 +321,13 @@ export function dimension(
     if (dim.kind === 'diameter') arrow(opposite, mul(u, -1), out, color);
     const right = u[0] > 0;
     const value = dim.kind === 'diameter' ? `Ø${dimValue(2 * r, unitName)}` : `R${dimValue(r, unitName)}`;
-    // below the value, beyond the leader's end: the leader comes from the other side
-    const mark: P2 = [outer[0] + (right ? 2.6 : -2.6), outer[1] + 2.4];
-    label(outer[0] + (right ? 1 : -1), outer[1] - 1, value, right ? 'start' : 'end', mark);
+    const side = right ? 1 : -1;
+    const anchor = right ? 'start' : 'end';
+    // above the leader's end, else below it; a detached one's marker on the other side, beyond the leader's end
+    label(value, [
+      { x: outer[0] + side, y: outer[1] - 1, anchor, mark: [outer[0] + 2.6 * side, outer[1] + 2.4] },
+      { x: outer[0] + side, y: outer[1] + 1 + DIM_TEXT, anchor, mark: [outer[0] + 2.6 * side, outer[1] - 2.4] },
+    ]);
     return;
   }
   const dir: P2 = dim.kind === 'horizontal' ? [1, 0] : dim.kind === 'vertical' ? [0, 1] : unit(sub(B, A));
@@ -286,9 +349,87 @@ export function dimension(
   arrow(p2, mul(dir, sense), out, color);
   const mid = mul(add(p1, p2), 0.5);
   const value = dimValue(Math.abs(t) / view.scale, unitName);
-  // 3 mm off the middle, it clears a line at up to 45 degrees by its radius and more
-  if (Math.abs(dir[0]) >= Math.abs(dir[1])) label(mid[0], mid[1] - 1.2, value, 'middle', [mid[0], mid[1] + 3]);
-  else label(mid[0] - 1.5, mid[1], value, 'end', [mid[0] + 3, mid[1]]);
+  // The value stands by the middle of the line, on its usual side, else on the other, else beyond either end; a
+  // detached one's marker 3 mm off the middle on the side the value left free (it clears a line at up to 45 degrees
+  // by its radius and more).
+  if (Math.abs(dir[0]) >= Math.abs(dir[1])) {
+    const [left, right] = p1[0] <= p2[0] ? [p1, p2] : [p2, p1];
+    // beyond an end, the value stands level with the line, and a marker under its first letter
+    const level = DIM_TEXT / 2 - 0.4;
+    const under = level + 0.3 * DIM_TEXT + MARK_R + 0.2;
+    label(value, [
+      { x: mid[0], y: mid[1] - 1.2, anchor: 'middle', mark: [mid[0], mid[1] + 3] },
+      { x: mid[0], y: mid[1] + 1.2 + DIM_TEXT, anchor: 'middle', mark: [mid[0], mid[1] - 3] },
+      { x: right[0] + 2, y: right[1] + level, anchor: 'start', mark: [right[0] + 2 + MARK_R, right[1] + under] },
+      { x: left[0] - 2, y: left[1] + level, anchor: 'end', mark: [left[0] - 2 - MARK_R, left[1] + under] },
+    ]);
+  } else {
+    const [top, bottom] = p1[1] <= p2[1] ? [p1, p2] : [p2, p1];
+    // beyond an end, the value stands on the line's run, and a marker beyond it
+    label(value, [
+      { x: mid[0] - 1.5, y: mid[1], anchor: 'end', mark: [mid[0] + 3, mid[1]] },
+      { x: mid[0] + 1.5, y: mid[1], anchor: 'start', mark: [mid[0] - 3, mid[1]] },
+      { x: top[0], y: top[1] - 2, anchor: 'middle', mark: [top[0], top[1] - 2 - DIM_TEXT - MARK_R - 0.2] },
+      {
+        x: bottom[0],
+        y: bottom[1] + 2 + DIM_TEXT,
+        anchor: 'middle',
+        mark: [bottom[0], bottom[1] + 2 + 1.3 * DIM_TEXT + MARK_R + 0.2],
+      },
+    ]);
+  }
+}
+
+/** Frame, title block, projection symbol and the views with their labels and cut lines. */
+function sheetBase(sheet: DrawingSheet, lines: Readonly<Record<string, VLine[]>>, options: SheetOptions): Prim[] {
+  const [W, H] = sheetSize(sheet);
+  const out: Prim[] = [];
+  frameAndTitle(sheet, W, H, out);
+  const left = W - 190,
+    top = H - 46;
+  projectionSymbol([left - 26, top + 10], sheet.projection ?? options.projection ?? 'first', out);
+  if ((options.unit ?? 'mm') === 'in')
+    out.push(text(left, top - 2.5, 2.5, 'UNLESS OTHERWISE SPECIFIED DIMENSIONS ARE IN INCHES', 'TEXT'));
+  const byId = new Map(sheet.views.map((v) => [v.id, v]));
+  for (const view of sheet.views) {
+    drawView(view, lines[view.id] ?? [], out);
+    const parent = view.parent !== undefined ? byId.get(view.parent) : undefined;
+    if (view.kind === 'section' && view.section && parent) cutLine(view, parent, lines[parent.id] ?? [], out);
+  }
+  return out;
+}
+
+/**
+ * The dimensions after what `drawn` holds, each handed with its primitives to `each` in order. Mended: a dimension's
+ * value overprinted a view's label or a section letter; each now keeps clear of the texts drawn before it.
+ */
+function sheetDimensions(
+  sheet: DrawingSheet,
+  lines: Readonly<Record<string, VLine[]>>,
+  options: SheetOptions,
+  drawn: readonly Prim[],
+  each: (dim: DrawingDim, prims: Prim[]) => void,
+): void {
+  const byId = new Map(sheet.views.map((v) => [v.id, v]));
+  const taken = drawn.flatMap((p) => (p.t === 'text' ? [textBox(p)] : []));
+  for (const dim of sheet.dims) {
+    const view = byId.get(dim.view);
+    if (!view) continue;
+    const prims: Prim[] = [];
+    dimension(dim, view, lines[view.id] ?? [], options.unit ?? 'mm', prims, options.detached?.has(dim.id), taken);
+    each(dim, prims);
+  }
+}
+
+/** Each dimension's primitives where the sheet draws them, by its id. */
+export function dimensionPrims(
+  sheet: DrawingSheet,
+  lines: Readonly<Record<string, VLine[]>>,
+  options: SheetOptions = {},
+): Map<string, Prim[]> {
+  const out = new Map<string, Prim[]>();
+  sheetDimensions(sheet, lines, options, sheetBase(sheet, lines, options), (dim, prims) => out.set(dim.id, prims));
+  return out;
 }
 
 /** The sheet's primitives in drawing order. */
@@ -297,26 +438,8 @@ export function buildSheet(
   lines: Readonly<Record<string, VLine[]>>,
   options: SheetOptions = {},
 ): Prim[] {
-  const [W, H] = sheetSize(sheet);
-  const out: Prim[] = [];
-  const unitName = options.unit ?? 'mm';
-  frameAndTitle(sheet, W, H, out);
-  const left = W - 190,
-    top = H - 46;
-  projectionSymbol([left - 26, top + 10], sheet.projection ?? options.projection ?? 'first', out);
-  if (unitName === 'in')
-    out.push(text(left, top - 2.5, 2.5, 'UNLESS OTHERWISE SPECIFIED DIMENSIONS ARE IN INCHES', 'TEXT'));
-
-  const byId = new Map(sheet.views.map((v) => [v.id, v]));
-  for (const view of sheet.views) {
-    drawView(view, lines[view.id] ?? [], out);
-    const parent = view.parent !== undefined ? byId.get(view.parent) : undefined;
-    if (view.kind === 'section' && view.section && parent) cutLine(view, parent, lines[parent.id] ?? [], out);
-  }
-  for (const dim of sheet.dims) {
-    const view = byId.get(dim.view);
-    if (view) dimension(dim, view, lines[view.id] ?? [], unitName, out, options.detached?.has(dim.id) ?? false);
-  }
+  const out = sheetBase(sheet, lines, options);
+  sheetDimensions(sheet, lines, options, out, (_dim, prims) => out.push(...prims));
   for (const note of sheet.notes) {
     note.text
       .split(/\r\n|\r|\n/)

@@ -2,7 +2,7 @@
 #include <array>
 #include <utility>
 
-#include "model/field_table.h"
+#include "model/forms.h"
 #include "model/kind_row.h"
 
 namespace korvel {
