@@ -124,7 +124,7 @@ export class Scene {
     const gl = renderer.getContext() as WebGL2RenderingContext;
     this.heavy = new HeavyFrames({ canvas: renderer.domElement, done: () => graphicsDone(gl) });
     const request = () => this.request();
-    this.uploads = new StagedUploads(renderer, request);
+    this.uploads = new StagedUploads(renderer, request, () => graphicsDone(gl));
     this.studioSlot = new StudioSlot(renderer, request);
     this.camera = new CameraRig(host, renderer, this.scene, this.light, request, () => {
       this.studioSlot.cameraMoved();

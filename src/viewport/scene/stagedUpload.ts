@@ -1,18 +1,21 @@
 // Large meshes brought to the graphics over several frames: their shader made without waiting on it and their
-// arrays copied a few megabytes a frame, each mesh drawn once all of it is there. three.js gives a new mesh's
-// program and whole arrays to the graphics in the frame that first draws it: for a scan of millions of triangles
-// that held the page's thread for a second and more in one task.
+// arrays copied a few megabytes at a time between frames, each mesh drawn once all of it is there. three.js gives
+// a new mesh's program and whole arrays to the graphics in the frame that first draws it: for a scan of millions
+// of triangles that held the page's thread for a second and more in one task.
 
 import type { BufferGeometry, Camera, Mesh, Scene, WebGLRenderer } from 'three';
 
 /** A mesh whose arrays hold more bytes than this is staged (mark it with `stageMesh`). */
 export const STAGED_BYTES = 8 << 20;
-/** The bytes copied to the graphics in one frame. */
+/** The bytes copied to the graphics in one go. */
 export const PIECE_BYTES = 4 << 20;
 /** The layer a mesh waits on while its program is made: no camera draws it. */
 const WAITING_LAYER = 31;
 
 type Stage = 'new' | 'program' | 'arrays';
+
+/** Called once a staged mesh is drawn whole (or left to three.js after all), by mesh. */
+const shownHooks = new WeakMap<Mesh, () => void>();
 
 /** The bytes of a geometry's arrays. */
 function bytesOf(g: BufferGeometry): number {
@@ -21,9 +24,20 @@ function bytesOf(g: BufferGeometry): number {
   return n;
 }
 
-/** Marks a mesh to be brought to the graphics over several frames when its arrays are large. */
-export function stageMesh(mesh: Mesh): void {
-  if (bytesOf(mesh.geometry) > STAGED_BYTES) mesh.userData.staged = 'new' satisfies Stage;
+/**
+ * Marks a mesh to be brought to the graphics over several frames when its arrays are large; `shown` is called
+ * once it is drawn whole. Returns whether it is staged.
+ */
+export function stageMesh(mesh: Mesh, shown?: () => void): boolean {
+  if (bytesOf(mesh.geometry) <= STAGED_BYTES) return false;
+  mesh.userData.staged = 'new' satisfies Stage;
+  if (shown) shownHooks.set(mesh, shown);
+  return true;
+}
+
+/** Whether a mesh is on its way to the graphics and draws nothing yet. */
+export function isStaged(mesh: Mesh): boolean {
+  return !!mesh.userData.staged;
 }
 
 interface Piece {
@@ -43,11 +57,17 @@ export class StagedUploads {
   /** Meshes whose arrays are being copied, with the arrays still to come. */
   private readonly owed = new Map<BufferGeometry, { mesh: Mesh; left: number }>();
   private queue: Piece[] = [];
+  private pumping = false;
   private stopped = false;
 
+  /**
+   * `request` asks for a frame; `done` resolves once the graphics have carried out every command given so far,
+   * never holding the page's thread meanwhile.
+   */
   constructor(
     private readonly renderer: WebGLRenderer,
     private readonly request: () => void,
+    private readonly done: () => Promise<void>,
   ) {
     const gl = renderer.getContext() as WebGL2RenderingContext;
     this.gl = gl;
@@ -61,27 +81,25 @@ export class StagedUploads {
       whole(target, view!.byteLength, usage);
       const binding = target === gl.ELEMENT_ARRAY_BUFFER ? gl.ELEMENT_ARRAY_BUFFER_BINDING : gl.ARRAY_BUFFER_BINDING;
       this.queue.push({ target, buffer: gl.getParameter(binding) as WebGLBuffer | null, data: view!, at: 0, geometry });
-      this.request();
+      // the copy runs after this frame, never inside three.js's drawing
+      void Promise.resolve().then(() => this.pump());
     }) as typeof gl.bufferData;
   }
 
-  /**
-   * Before a frame of `root` seen by `camera`: starts on the meshes newly marked, and copies the next piece of
-   * the arrays under way.
-   */
+  /** Before a frame of `root` seen by `camera`: starts on the meshes newly marked. */
   beforeDraw(root: Scene, camera: Camera): void {
     if (this.stopped) return;
     root.traverse((o) => {
       const mesh = o as Mesh;
       if (mesh.isMesh && mesh.userData.staged === 'new') this.start(mesh, root, camera);
     });
-    this.copyPiece();
-    this.settle();
-    // a mesh out of view or hidden has its buffers made once it is drawn: until then no frame is asked for it
-    if (this.queue.length) this.request();
   }
 
-  /** Its program first, made off the frames; only then its arrays, three.js asked to make their buffers empty. */
+  /**
+   * Its program first, linked by the graphics while the page goes on (the page waits only for the graphics to
+   * say they are done, so the first draw never waits on the link); only then its arrays, three.js asked to make
+   * their buffers empty.
+   */
   private start(mesh: Mesh, root: Scene, camera: Camera): void {
     mesh.userData.staged = 'program' satisfies Stage;
     const layers = mesh.layers.mask;
@@ -91,12 +109,15 @@ export class StagedUploads {
     g.addEventListener('dispose', () => this.forget(g));
     // a program that cannot be made ahead is made by the frame that draws the mesh, arrays and all
     const unstaged = () => {
+      if (this.stopped || !this.owed.has(g)) return;
       mesh.layers.mask = layers;
       this.owed.delete(g);
-      delete mesh.userData.staged;
-      this.request();
+      this.shown(mesh);
     };
-    const made = Promise.resolve().then(() => this.renderer.compileAsync(mesh, camera, root));
+    const made = Promise.resolve().then(() => {
+      this.renderer.compile(mesh, camera, root);
+      return this.done();
+    });
     void made.then(() => {
       if (this.stopped || !this.owed.has(g)) return;
       mesh.layers.mask = layers;
@@ -116,6 +137,25 @@ export class StagedUploads {
       };
       this.request();
     }, unstaged);
+  }
+
+  /**
+   * Copies the arrays under way a piece at a time, each once the graphics have finished the one before: a
+   * copy given while the graphics are busy over a heavy frame would hold the page's thread until they are not.
+   * No frame is drawn for a piece; what the view shows stays on the screen until the mesh is whole.
+   */
+  private async pump(): Promise<void> {
+    if (this.pumping) return;
+    this.pumping = true;
+    try {
+      while (!this.stopped && this.queue.length) {
+        this.copyPiece();
+        this.settle();
+        await this.done();
+      }
+    } finally {
+      this.pumping = false;
+    }
   }
 
   /** Copies at most a piece's bytes of the arrays under way into their buffers. */
@@ -144,17 +184,27 @@ export class StagedUploads {
     }
   }
 
-  /** Meshes whose arrays are all in are drawn from now on. */
+  /** Meshes whose arrays are all in are drawn from the next frame on. */
   private settle(): void {
     for (const [g, owed] of this.owed)
       if (owed.left === 0) {
         this.owed.delete(g);
-        delete owed.mesh.userData.staged;
-        this.request();
+        this.shown(owed.mesh);
       }
   }
 
+  /** A mesh is drawn whole from the next frame on. */
+  private shown(mesh: Mesh): void {
+    delete mesh.userData.staged;
+    const hook = shownHooks.get(mesh);
+    shownHooks.delete(mesh);
+    hook?.();
+    this.request();
+  }
+
   private forget(g: BufferGeometry): void {
+    const owed = this.owed.get(g);
+    if (owed) shownHooks.delete(owed.mesh);
     this.owed.delete(g);
     this.queue = this.queue.filter((p) => p.geometry !== g);
   }
