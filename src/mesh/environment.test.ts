@@ -162,6 +162,34 @@ describe('the registered mesh environment', () => {
       expect(S().dirty).toBe(false);
     });
 
+    // Mended fault: a large mesh's shading worked out while the part file was written replaced the list of
+    // meshes, which was then taken as a change the file lacked: the part stayed unsaved and closing it asked.
+    it.each(['in its tab', 'parked in another tab'])(
+      'holds the part saved when a large mesh’s shading comes while the file is written (%s)',
+      async (where) => {
+        const big = wavySheet(Math.ceil(Math.sqrt(OFF_THREAD_TRIANGLES / 2)) + 1);
+        env().document!.open!({ meshes: [{ id: 'b', name: 'big.stl', visible: true, mesh: big }] });
+        const at = 1_000_002;
+        env().document!.save!(at);
+        const shaded = {
+          positions: big.positions,
+          normals: big.positions,
+          indices: big.indices,
+          source: new Uint32Array(),
+        };
+        workedOut[0].answer({ holes: 0, shaded: { ...shaded, from: big.positions, of: big.indices } });
+        await vi.waitFor(() => expect(M().meshes[0].shaded).toBeDefined());
+        if (where === 'in its tab') {
+          S().markSaved('/p/a.korvel', undefined, at);
+          expect(S().dirty).toBe(false);
+        } else {
+          const share = env().document!;
+          const after = share.parkedSaved!(share.capture(), at);
+          expect(after.changed).toBeNull();
+        }
+      },
+    );
+
     it('takes the meshes as they are when a save wrote them under another number (a failed save before)', () => {
       M().addMesh('a', cube());
       env().document!.save!(1_000_001); // that write failed: its number never reaches the part store

@@ -242,7 +242,13 @@ export function registerMeshEnvironment(): () => void {
     if (m.meshes === prev.meshes) return;
     for (const { mesh, shaded, holes } of m.meshes) {
       if ((shaded && holes !== undefined) || !workedOutOffThread(mesh)) continue;
-      void workOutOffThread(mesh).then((known) => known && M().knowOf(mesh, known));
+      void workOutOffThread(mesh).then((known) => {
+        if (!known) return;
+        const before = M().meshes;
+        M().knowOf(mesh, known);
+        // a save under way wrote the meshes as they were: its file holds them as they are now too
+        written.replace(before, M().meshes);
+      });
     }
   });
   // a save (or an open) of the part holds the meshes as they went into the file; a change made while the file

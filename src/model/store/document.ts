@@ -160,6 +160,10 @@ export function writtenBySave<T>() {
     },
     /** What the save numbered `at` wrote, given once; undefined when it wrote nothing of this share. */
     take,
+    /** The share's value `was`, held as written, became `now` without a change the file would show. */
+    replace(was: T, now: T): void {
+      for (const [at, value] of held) if (value === was) held.set(at, now);
+    },
   };
 }
 
