@@ -58,6 +58,7 @@ import { viewCanvas, viewRenderer, type ViewCanvas } from './scene/viewCanvas';
 import { v3, vec } from './scene/vectors';
 import { ViewWarmup } from './scene/viewWarmup';
 import { graphicsDone } from './scene/warmQueue';
+import { scanSamples } from './scans';
 import { CUBE } from './viewCube';
 
 export type { Hit, PickFlags } from './geom/pickRules';
@@ -174,6 +175,7 @@ export class Scene {
       },
       putBack,
     );
+    this.warmup.warmPrograms(scanSamples());
   }
 
   /**

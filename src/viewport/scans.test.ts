@@ -3,7 +3,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { Group, Mesh, Ray, Vector3, type BufferGeometry, type MeshStandardMaterial } from 'three';
 import { creasedNormals, OFF_THREAD_TRIANGLES } from '../mesh/ops';
 import { cube, wavySheet } from '../mesh/ops/testMeshes';
-import { drawScans, isStandIn, rayScans, type ScanMesh } from './scans';
+import { drawScans, isStandIn, rayScans, scanSamples, type ScanMesh } from './scans';
 import { trianglesShown } from './scene/heavyFrames';
 import { isStaged, STAGED_BYTES } from './scene/stagedUpload';
 import { stagedView } from './scene/testUploads';
@@ -83,6 +83,25 @@ describe('drawScans', () => {
     expect((smooth.material as MeshStandardMaterial).flatShading).toBe(false);
     expect((smooth.geometry as BufferGeometry).getAttribute('normal').array).toBe(shaded.normals);
     expect(g.boundingSphere!.equals((smooth.geometry as BufferGeometry).boundingSphere!)).toBe(true);
+  });
+});
+
+describe('scanSamples', () => {
+  // what three.js makes a program of: a sample that differs in any of it links a program no scan draws with
+  const looks = (o: Mesh) => {
+    const m = o.material as MeshStandardMaterial;
+    const g = o.geometry as BufferGeometry;
+    return [m.type, m.flatShading, m.side, m.vertexColors, !!g.getAttribute('normal'), !!g.getAttribute('color')];
+  };
+
+  it('are drawn as a scan without colours is, before its shading comes and after', () => {
+    const m = wavySheet(Math.ceil(Math.sqrt(OFF_THREAD_TRIANGLES / 2)) + 1);
+    const group = new Group();
+    drawScans(group, [{ id: 's', ...m, selected: false, visible: true }]);
+    const flat = group.children[0] as Mesh;
+    drawScans(group, [{ id: 's', ...cube(), selected: true, visible: true }]);
+    const smooth = group.children[0] as Mesh;
+    expect(scanSamples().map(looks)).toEqual([looks(flat), looks(smooth)]);
   });
 });
 

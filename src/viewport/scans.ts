@@ -143,6 +143,22 @@ function scanMesh(m: ScanMesh, shaded: ShadedMesh | null): Mesh {
   return mesh;
 }
 
+/**
+ * Small meshes drawn as a scan without colours is, flat (before its shading comes) and smooth: the view links
+ * their programs ahead, so opening a large scan links nothing (a link takes a third of a second and more in
+ * software GL).
+ */
+export function scanSamples(): Mesh[] {
+  const m: ScanMesh = {
+    id: '',
+    positions: new Float32Array([0, 0, 0, 1, 0, 0, 0, 1, 0]),
+    indices: new Uint32Array([0, 1, 2]),
+    selected: false,
+    visible: true,
+  };
+  return [scanMesh(m, null), scanMesh(m, creasedNormals({ positions: m.positions, indices: m.indices }))];
+}
+
 function dispose(mesh: Mesh): void {
   mesh.removeFromParent();
   mesh.geometry.dispose();

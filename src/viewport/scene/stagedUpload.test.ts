@@ -29,10 +29,14 @@ describe('StagedUploads', () => {
     expect(meshTriangles(mesh)).toBe(0);
     await settled();
     expect(s.renderer.compile).toHaveBeenCalledOnce();
-    // the page waits for the graphics to have linked it, never on the link itself
+    // the page waits for the graphics to have linked it, never on the link itself, and reads the link's outcome
+    // then, before any frame draws the mesh
+    const link = s.links.get(mesh.material as object)!;
+    expect(link).not.toHaveBeenCalled();
     expect(mesh.layers.test(s.camera.layers)).toBe(false);
     s.request.mockClear();
     await s.finish();
+    expect(link).toHaveBeenCalledOnce();
     expect(mesh.layers.test(s.camera.layers)).toBe(true);
     expect(s.request).toHaveBeenCalledOnce();
     // the frame that makes its buffers draws none of it, and the mesh's own range is back after
@@ -45,17 +49,18 @@ describe('StagedUploads', () => {
     const total = mesh.geometry.index!.array.byteLength + mesh.geometry.getAttribute('position').array.byteLength;
     // no frame is asked for a piece: the screen keeps what it shows until the mesh is whole
     s.request.mockClear();
-    // the first piece goes as soon as the frame is over, each next one once the graphics are done with the last
+    // the first piece goes once the graphics are done with that frame, each next one once they are done with the
+    // piece before
     let rounds = 0;
     await settled();
     while (isStaged(mesh)) {
-      expect(s.gl.copied).toBe((rounds + 1) * PIECE_BYTES);
+      expect(s.gl.copied).toBe(rounds * PIECE_BYTES);
       expect(meshTriangles(mesh)).toBe(0);
       await s.finish();
       expect(++rounds).toBeLessThan(100);
     }
     expect(s.gl.copied).toBe(total);
-    expect(rounds).toBe(Math.ceil(total / PIECE_BYTES) - 1);
+    expect(rounds).toBe(Math.ceil(total / PIECE_BYTES));
     expect(s.gl.vao).toBe(vao);
     expect(meshTriangles(mesh)).toBe(triangles);
     expect(shown).toHaveBeenCalledOnce();

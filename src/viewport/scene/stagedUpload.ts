@@ -4,6 +4,7 @@
 // of triangles that held the page's thread for a second and more in one task.
 
 import type { BufferGeometry, Camera, Mesh, Scene, WebGLRenderer } from 'three';
+import { readLinks } from './programs';
 
 /** A mesh whose arrays hold more bytes than this is staged (mark it with `stageMesh`). */
 export const STAGED_BYTES = 8 << 20;
@@ -114,10 +115,12 @@ export class StagedUploads {
       this.owed.delete(g);
       this.shown(mesh);
     };
-    const made = Promise.resolve().then(() => {
-      this.renderer.compile(mesh, camera, root);
-      return this.done();
-    });
+    const made = Promise.resolve()
+      .then(() => {
+        this.renderer.compile(mesh, camera, root);
+        return this.done();
+      })
+      .then(() => readLinks(this.renderer, [mesh]));
     void made.then(() => {
       if (this.stopped || !this.owed.has(g)) return;
       mesh.layers.mask = layers;
@@ -148,6 +151,8 @@ export class StagedUploads {
     if (this.pumping) return;
     this.pumping = true;
     try {
+      // the frame that made the buffers comes first: a copy given behind it would wait for it
+      await this.done();
       while (!this.stopped && this.queue.length) {
         this.copyPiece();
         this.settle();

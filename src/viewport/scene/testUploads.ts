@@ -1,7 +1,7 @@
 // A stand-in for the graphics in tests of meshes staged to them: buffers kept byte for byte, links and the
 // graphics' "done" let through by the test.
 import { vi } from 'vitest';
-import { PerspectiveCamera, Scene, type Mesh, type WebGLRenderer } from 'three';
+import { PerspectiveCamera, Scene, type Mesh, type Object3D, type WebGLRenderer } from 'three';
 import { StagedUploads } from './stagedUpload';
 
 const ARRAY_BUFFER = 0x8892;
@@ -77,8 +77,19 @@ export const settled = () => new Promise((ok) => setTimeout(ok));
  */
 export function stagedView() {
   const { gl, bytes } = fakeContext();
-  const renderer = { getContext: () => gl, compile: vi.fn() } as unknown as WebGLRenderer & {
-    compile: ReturnType<typeof vi.fn>;
+  // each material compiled gets a program whose link is read once
+  const links = new Map<object, ReturnType<typeof vi.fn>>();
+  const compile = vi.fn((root: Object3D) =>
+    root.traverse((o) => {
+      const m = (o as Mesh).material as object | undefined;
+      if (m && !links.has(m)) links.set(m, vi.fn());
+    }),
+  );
+  const properties = {
+    get: (m: object) => ({ currentProgram: links.has(m) ? { getUniforms: links.get(m) } : undefined }),
+  };
+  const renderer = { getContext: () => gl, compile, properties } as unknown as WebGLRenderer & {
+    compile: typeof compile;
   };
   const waiting: (() => void)[] = [];
   const done = vi.fn(() => new Promise<void>((ok) => waiting.push(ok)));
@@ -104,5 +115,5 @@ export function stagedView() {
     }
     return buffers;
   };
-  return { gl, bytes, renderer, uploads, root, camera, request, done, finish, frame };
+  return { gl, bytes, renderer, links, uploads, root, camera, request, done, finish, frame };
 }
