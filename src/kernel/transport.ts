@@ -1,5 +1,6 @@
 // How a command travels: its arguments into a request through the host session, in the order the page made the
 // calls, and the host's answer back into a value (JSON, or raw bytes as an ArrayBuffer).
+import { nextTask } from '../lib/idle';
 import type { CallAddress, HostSession } from './hostSession';
 
 /** How much of an answer has arrived: bytes so far, and all of them when the host says (null otherwise). */
@@ -61,6 +62,9 @@ export class Transport {
   }
 }
 
+/** How long an answer's reading holds the page's thread at most before the page may draw and answer, ms. */
+export const READ_SLICE_MS = 30;
+
 /**
  * An answer's body read chunk by chunk into one buffer, each chunk told. With its length known the buffer is made
  * first and each chunk goes into it as it comes: joining the chunks at the end held the page for most of a second
@@ -78,7 +82,14 @@ async function bodyBytes(res: Response, arrived: Arrived): Promise<ArrayBuffer> 
   const chunks: Uint8Array[] = [];
   let got = 0;
   const reader = res.body.getReader();
+  let since = performance.now();
   for (;;) {
+    // chunks that are all there already are read one after another in one task: on a loaded machine a large
+    // file's held the page for most of a second
+    if (performance.now() - since > READ_SLICE_MS) {
+      await nextTask();
+      since = performance.now();
+    }
     const { done, value } = await reader.read();
     if (done) break;
     if (out && got + value.length <= out.length) out.set(value, got);
