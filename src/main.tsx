@@ -8,6 +8,7 @@ import { markAppReady } from './lib/ready';
 import { hasKernel } from './kernel/api';
 import { useStore } from './model/store';
 import { liveView } from './environments/registry';
+import { meshTriangles } from './viewport/scene/heavyFrames';
 import './styles/app.css';
 
 declare global {
@@ -46,8 +47,8 @@ if (hasKernel()) {
     if (!scene || !group) return null;
     const meshes: number[] = [];
     group.traverse((o) => {
-      const index = (o as Mesh).isMesh ? (o as Mesh).geometry.index : null;
-      if (index) meshes.push(index.count / 3);
+      // a mesh whose arrays are still on their way to the graphics draws none of its triangles yet
+      if ((o as Mesh).isMesh && (o as Mesh).geometry.index) meshes.push(meshTriangles(o as Mesh));
     });
     return meshes;
   };

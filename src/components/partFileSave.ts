@@ -18,6 +18,7 @@ import { PIECE_CHARS } from '../model/partFileStream';
 import type { DocumentData } from '../model/types';
 import { WORDS_AT, type SaveAnswer, type SaveRequest, type SentAnswer, type WordsShape } from './partFileSaveMessages';
 import { workerStarter } from '../lib/workerCode';
+import { nextTask } from '../lib/idle';
 
 const startSaveWorker = workerStarter(() => import('./partFileSave.worker?worker&inline'));
 
@@ -46,9 +47,6 @@ function withoutWords(value: unknown, words: Words[]): unknown {
   if (typeof value !== 'object' || value === null) return value;
   return Object.fromEntries(Object.entries(value).map(([k, v]) => [k, withoutWords(v, words)]));
 }
-
-/** A moment for the page to draw and answer between two pieces. */
-const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
 /** A request of the worker, but for the number its answer comes back with. */
 type Asking = SaveRequest extends infer R ? (R extends { id: number } ? Omit<R, 'id'> : never) : never;

@@ -9,6 +9,7 @@
 // at the address confirms nothing with it, and the page goes on only with the ticket of the address the user pastes
 // (`reconnectTo`). The link ("up", "gone", "newToken") says where the page stands.
 import { errorText } from '../lib/errors';
+import { nextTask } from '../lib/idle';
 import {
   SealedEvents,
   callHeaders,
@@ -56,6 +57,9 @@ export const sendingJson =
   async (to) =>
     fetch(to.url, { method: 'POST', headers: to.headers, body: await requestBody(to.seal, JSON.stringify(args)) });
 
+/** How long an answer's reading holds the page's thread at most before the page may draw and answer, ms. */
+export const READ_SLICE_MS = 30;
+
 /**
  * An answer's body read chunk by chunk into one buffer, each chunk told. With its length known the buffer is made
  * first and each chunk goes into it as it comes: joining the chunks at the end held the page for most of a second
@@ -73,7 +77,14 @@ export async function bodyBytes(res: Response, arrived: Arrived = () => {}): Pro
   const chunks: Uint8Array[] = [];
   let got = 0;
   const reader = res.body.getReader();
+  let since = performance.now();
   for (;;) {
+    // chunks that are all there already are read one after another in one task: on a loaded machine a large
+    // file's held the page for most of a second
+    if (performance.now() - since > READ_SLICE_MS) {
+      await nextTask();
+      since = performance.now();
+    }
     const { done, value } = await reader.read();
     if (done) break;
     if (out && got + value.length <= out.length) out.set(value, got);

@@ -1,4 +1,4 @@
-// Work that can wait for a quiet moment of the page.
+// Work that can wait for a quiet moment of the page, and long work that lets the page draw and answer between pieces.
 
 /**
  * Calls fn once the page is idle, or after `timeout` ms at the latest; where idle callbacks are missing,
@@ -9,3 +9,6 @@ export function whenIdle(fn: () => void, timeout = 2000, fallback = 200): void {
   if (w.requestIdleCallback) w.requestIdleCallback(fn, { timeout });
   else setTimeout(fn, fallback);
 }
+
+/** A moment for the page to draw and answer between two pieces of long work. */
+export const nextTask = (): Promise<void> => new Promise((resolve) => setTimeout(resolve, 0));

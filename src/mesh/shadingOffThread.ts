@@ -5,6 +5,7 @@ import { OFF_THREAD_TRIANGLES, type Mesh } from './ops';
 import type { KnownOfMesh } from './store';
 import type { ShadingAnswer, ShadingRequest } from './shading.worker';
 import { workerStarter } from '../lib/workerCode';
+import { nextTask } from '../lib/idle';
 
 const startShadingWorker = workerStarter(() => import('./shading.worker?worker&inline'));
 
@@ -13,9 +14,6 @@ export const workedOutOffThread = (mesh: Mesh): boolean => mesh.indices.length /
 
 /** How many values cross to the worker at a time: a megabyte, copied in a moment. */
 const PIECE = 1 << 18;
-
-/** A moment for the page to draw and answer between two pieces. */
-const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
 /**
  * The mesh's arrays copied to the worker a piece at a time, a moment apart, each copy handed over: the mesh's own

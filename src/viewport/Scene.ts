@@ -46,6 +46,7 @@ import type { Hit, PickFlags } from './geom/pickRules';
 import { detectRenderer } from './rendererInfo';
 import { DrawLoop } from './scene/drawLoop';
 import { HeavyFrames, trianglesShown } from './scene/heavyFrames';
+import { StagedUploads } from './scene/stagedUpload';
 import { renderAux } from './scene/auxView';
 import { BodyLayer, type ToolHoverItem } from './scene/bodyLayer';
 import { CameraRig, type SavedView } from './scene/cameraRig';
@@ -57,6 +58,7 @@ import { viewCanvas, viewRenderer, type ViewCanvas } from './scene/viewCanvas';
 import { v3, vec } from './scene/vectors';
 import { ViewWarmup } from './scene/viewWarmup';
 import { graphicsDone } from './scene/warmQueue';
+import { scanSamples } from './scans';
 import { CUBE } from './viewCube';
 
 export type { Hit, PickFlags } from './geom/pickRules';
@@ -96,6 +98,7 @@ export class Scene {
   /** Draws a frame when one was asked for, once an animation frame. */
   private readonly loop: DrawLoop;
   private readonly heavy: HeavyFrames;
+  private readonly uploads: StagedUploads;
   private userColors: UserColors = {};
   private paletteRev = 0;
   /** The host's size the canvas was last given, px. */
@@ -122,6 +125,7 @@ export class Scene {
     const gl = renderer.getContext() as WebGL2RenderingContext;
     this.heavy = new HeavyFrames({ canvas: renderer.domElement, done: () => graphicsDone(gl) });
     const request = () => this.request();
+    this.uploads = new StagedUploads(renderer, request, () => graphicsDone(gl));
     this.studioSlot = new StudioSlot(renderer, request);
     this.camera = new CameraRig(host, renderer, this.scene, this.light, request, () => {
       this.studioSlot.cameraMoved();
@@ -171,6 +175,7 @@ export class Scene {
       },
       putBack,
     );
+    this.warmup.warmPrograms(scanSamples());
   }
 
   /**
@@ -192,6 +197,7 @@ export class Scene {
     this.disposed = true;
     this.loop.stop();
     this.heavy.stop();
+    this.uploads.stop();
     this.warmup.stop();
     this.studioSlot.exit();
     this.camera.dispose();
@@ -227,6 +233,7 @@ export class Scene {
     this.camera.beforeDraw();
     this.overlays.beforeDraw();
     const cam = this.camera.active;
+    this.uploads.beforeDraw(this.scene, cam);
     if (this.studioSlot.draw(cam)) {
       this.onRender?.();
       this.frameDrawn();

@@ -6,6 +6,7 @@ import {
   Group,
   Mesh,
   MeshStandardMaterial,
+  type Object3D,
   Sphere,
   Vector3,
   type Ray,
@@ -13,7 +14,7 @@ import {
 import { MeshBVH } from 'three-mesh-bvh';
 import { creasedNormals, OFF_THREAD_TRIANGLES, type ShadedMesh, type ShadingOf } from '../mesh/ops';
 import type { V3 } from '../model/types';
-import { clearGroup } from './grids';
+import { isStaged, stageMesh } from './scene/stagedUpload';
 
 /** One scan mesh to draw. */
 export interface ScanMesh {
@@ -86,45 +87,141 @@ function shadedOf(group: Group, m: ScanMesh): ShadedMesh | null {
   return shaded;
 }
 
+/** What a scan's mesh was made of: a redraw from the very same arrays keeps the mesh and its buffers. */
+interface MadeOf {
+  positions: Float32Array;
+  indices: Uint32Array;
+  colors: Float32Array | null;
+  shaded: ShadedMesh | null;
+}
+
+function madeOf(m: ScanMesh, shaded: ShadedMesh | null): MadeOf {
+  return { positions: m.positions, indices: m.indices, colors: m.colors ?? null, shaded };
+}
+
+function sameMaking(a: MadeOf | undefined, b: MadeOf): boolean {
+  return (
+    !!a && a.positions === b.positions && a.indices === b.indices && a.colors === b.colors && a.shaded === b.shaded
+  );
+}
+
+/** Shows a scan mesh selected or not: a value of its material, its program and buffers left as they are. */
+function showSelected(mesh: Mesh, selected: boolean): void {
+  const colored = !!mesh.geometry.getAttribute('color');
+  (mesh.material as MeshStandardMaterial).emissive.setHex(!selected ? 0 : colored ? 0x1a1440 : 0x2a2066);
+}
+
+/** A scan's mesh as the view draws it (its buffers not made yet). */
+function scanMesh(m: ScanMesh, shaded: ShadedMesh | null): Mesh {
+  const g = new BufferGeometry();
+  g.setAttribute('position', new BufferAttribute(shaded?.positions ?? m.positions, 3));
+  if (shaded) g.setAttribute('normal', new BufferAttribute(shaded.normals, 3));
+  g.setIndex(new BufferAttribute(shaded?.indices ?? m.indices, 1));
+  g.boundingSphere = boundingSphereOf(m.positions);
+  const colored = !!m.colors && m.colors.length === m.positions.length;
+  if (colored)
+    g.setAttribute('color', new BufferAttribute(shaded ? copiedColors(m.colors!, shaded.source) : m.colors!, 3));
+  const mat = colored
+    ? new MeshStandardMaterial({
+        vertexColors: true,
+        roughness: 0.45,
+        metalness: 0.1,
+        side: DoubleSide,
+        flatShading: !shaded,
+      })
+    : new MeshStandardMaterial({
+        color: 0xb9b2a4,
+        roughness: 0.75,
+        metalness: 0,
+        side: DoubleSide,
+        flatShading: !shaded,
+      });
+  const mesh = new Mesh(g, mat);
+  mesh.userData.meshId = m.id;
+  mesh.userData.madeOf = madeOf(m, shaded);
+  showSelected(mesh, m.selected);
+  return mesh;
+}
+
 /**
- * Replaces the scan meshes under a group; hidden ones are left out. A large scan whose shading is not known yet
- * is drawn flat-shaded by the graphics from its own arrays, and drawn again smooth once its shading comes.
+ * Small meshes drawn as a scan without colours is, flat (before its shading comes) and smooth: the view links
+ * their programs ahead, so opening a large scan links nothing (a link takes a third of a second and more in
+ * software GL).
+ */
+export function scanSamples(): Mesh[] {
+  const m: ScanMesh = {
+    id: '',
+    positions: new Float32Array([0, 0, 0, 1, 0, 0, 0, 1, 0]),
+    indices: new Uint32Array([0, 1, 2]),
+    selected: false,
+    visible: true,
+  };
+  return [scanMesh(m, null), scanMesh(m, creasedNormals({ positions: m.positions, indices: m.indices }))];
+}
+
+function dispose(mesh: Mesh): void {
+  mesh.removeFromParent();
+  mesh.geometry.dispose();
+  (mesh.material as MeshStandardMaterial).dispose();
+}
+
+/** A mesh kept on screen for a scan whose new mesh is still on its way to the graphics. */
+export function isStandIn(o: Object3D): boolean {
+  return !!o.userData.standIn;
+}
+
+/**
+ * Draws the scan meshes under a group; hidden ones are left out. A large scan whose shading is not known yet is
+ * drawn flat-shaded by the graphics from its own arrays, and drawn again smooth once its shading comes. A scan
+ * redrawn from the same arrays (selected, shown again) keeps its mesh, whose buffers the graphics already hold;
+ * a large one drawn from new arrays keeps what the screen shows of it until the new mesh is all there, so it
+ * never vanishes while its new arrays travel.
  */
 export function drawScans(group: Group, meshes: readonly ScanMesh[]): void {
-  clearGroup(group);
+  const before = new Map<string, Mesh>();
+  for (const o of group.children)
+    if ((o as Mesh).isMesh && !isStandIn(o)) before.set(o.userData.meshId as string, o as Mesh);
+  const standIns = (group.userData.standIns ??= new Map()) as Map<string, Mesh>;
+  const kept = new Set<Object3D>();
   for (const m of meshes) {
     if (!m.visible || m.positions.length < 9) continue;
     // smooth across gentle bends, split at creases: a low-poly model keeps its sharp edges; triangles keep their
     // order, so a pick's triangle is the mesh's
     const shaded = shadedOf(group, m);
-    const g = new BufferGeometry();
-    g.setAttribute('position', new BufferAttribute(shaded?.positions ?? m.positions, 3));
-    if (shaded) g.setAttribute('normal', new BufferAttribute(shaded.normals, 3));
-    g.setIndex(new BufferAttribute(shaded?.indices ?? m.indices, 1));
-    g.boundingSphere = boundingSphereOf(m.positions);
-    const colored = !!m.colors && m.colors.length === m.positions.length;
-    if (colored)
-      g.setAttribute('color', new BufferAttribute(shaded ? copiedColors(m.colors!, shaded.source) : m.colors!, 3));
-    const mat = colored
-      ? new MeshStandardMaterial({
-          vertexColors: true,
-          roughness: 0.45,
-          metalness: 0.1,
-          emissive: m.selected ? 0x1a1440 : 0x000000,
-          side: DoubleSide,
-          flatShading: !shaded,
-        })
-      : new MeshStandardMaterial({
-          color: 0xb9b2a4,
-          roughness: 0.75,
-          metalness: 0,
-          emissive: m.selected ? 0x2a2066 : 0x000000,
-          side: DoubleSide,
-          flatShading: !shaded,
-        });
-    const mesh = new Mesh(g, mat);
-    mesh.userData.meshId = m.id;
+    const was = before.get(m.id);
+    if (was && sameMaking(was.userData.madeOf as MadeOf | undefined, madeOf(m, shaded))) {
+      // and what stands in for it while it travels stays too
+      for (const o of [was, standIns.get(m.id)])
+        if (o) {
+          showSelected(o, m.selected);
+          kept.add(o);
+        }
+      continue;
+    }
+    const mesh = scanMesh(m, shaded);
+    const shown = standIns.get(m.id) ?? (was && !isStaged(was) ? was : undefined);
+    const staged = stageMesh(
+      mesh,
+      shown &&
+        (() => {
+          if (standIns.get(m.id) !== shown) return;
+          standIns.delete(m.id);
+          dispose(shown);
+        }),
+    );
     group.add(mesh);
+    kept.add(mesh);
+    if (staged && shown) {
+      shown.userData.standIn = true;
+      showSelected(shown, m.selected);
+      standIns.set(m.id, shown);
+      kept.add(shown);
+    }
+  }
+  for (const o of [...group.children]) {
+    if (kept.has(o)) continue;
+    if (standIns.get(o.userData.meshId as string) === o) standIns.delete(o.userData.meshId as string);
+    dispose(o as Mesh);
   }
 }
 
@@ -134,7 +231,8 @@ export function rayScans(group: Group, ray: Ray): { id: string; tri: number; poi
   for (const o of group.children) {
     const mesh = o as Mesh;
     const g = mesh.geometry;
-    if (!mesh.visible || !g?.boundingSphere || !ray.intersectsSphere(g.boundingSphere)) continue;
+    // a stand-in shows what was: picks go to the scan as it is now
+    if (isStandIn(mesh) || !mesh.visible || !g?.boundingSphere || !ray.intersectsSphere(g.boundingSphere)) continue;
     let tree = mesh.userData.tree as MeshBVH | undefined;
     if (!tree) mesh.userData.tree = tree = new MeshBVH(g, { indirect: true });
     const hit = tree.raycastFirst(ray, DoubleSide);

@@ -16,12 +16,18 @@ export interface HeavyView {
   done(): Promise<void>;
 }
 
+/** The triangles a mesh draws: none while its arrays are still on their way to the graphics. */
+export function meshTriangles(mesh: Mesh): number {
+  const g = mesh.geometry;
+  if (!g || mesh.userData.staged) return 0;
+  return (g.index?.count ?? g.getAttribute('position')?.count ?? 0) / 3;
+}
+
 /** The triangles a scene draws: those of its visible meshes. */
 export function trianglesShown(root: Object3D): number {
   let n = 0;
   root.traverseVisible((o) => {
-    const g = (o as Mesh).isMesh ? (o as Mesh).geometry : null;
-    if (g) n += (g.index?.count ?? g.getAttribute('position')?.count ?? 0) / 3;
+    if ((o as Mesh).isMesh) n += meshTriangles(o as Mesh);
   });
   return n;
 }

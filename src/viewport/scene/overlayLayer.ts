@@ -12,7 +12,7 @@ import { clearGroup, GridDrawing, GROUND_FRAME, groundAxes, groundColors, sketch
 import { arrowQuaternion, buildGizmo, buildValueArrow } from '../handles';
 import { hoverFills, ORIGIN_PLANES, planeFills, planeSquare, workPlaneFrame } from '../planes';
 import { drawMarkers, drawMeasure, drawRefs, type RefPickables } from '../references';
-import { drawScans, type ScanMesh } from '../scans';
+import { drawScans, isStandIn, type ScanMesh } from '../scans';
 import { SketchLayer, type SketchEntry } from '../sketches';
 import type { LineMaker } from '../fatLines';
 import type { CameraRig } from './cameraRig';
@@ -322,7 +322,7 @@ export class OverlayLayer {
   scanBounds(): Box3 {
     const box = emptyBox();
     for (const o of this.meshesG?.children ?? []) {
-      if (!o.visible || !(o instanceof Mesh)) continue;
+      if (!o.visible || !(o instanceof Mesh) || isStandIn(o)) continue;
       if (!o.geometry.boundingBox) o.geometry.computeBoundingBox();
       const bb = o.geometry.boundingBox;
       if (bb && !bb.isEmpty()) expandByPositions(box, [bb.min.x, bb.min.y, bb.min.z, bb.max.x, bb.max.y, bb.max.z]);

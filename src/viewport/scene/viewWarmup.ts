@@ -5,7 +5,7 @@ import { whenAppReady } from '../../lib/ready';
 import type { CameraRig } from './cameraRig';
 import { offPicture } from './offPicture';
 import type { OverlayLayer } from './overlayLayer';
-import { ProgramKeeper, type KeptProgram } from './programs';
+import { ProgramKeeper, readLinks, type KeptProgram } from './programs';
 import { roomReflections, type RoomReflections } from './roomReflections';
 import type { StudioSlot } from './studioSlot';
 import { graphicsDone, WarmQueue, whenIdle } from './warmQueue';
@@ -119,7 +119,8 @@ export class ViewWarmup {
 
   /**
    * Compiles the programs of the samples' materials, lit as the view's own objects are, in an idle moment once
-   * the earlier warm-up is done. The samples are compiled, never drawn; their materials stay the caller's.
+   * the earlier warm-up is done, their links read once the graphics have made them. The samples are compiled,
+   * never drawn; their materials stay the caller's.
    */
   warmPrograms(samples: Object3D[]): void {
     this.queue.add(() => {
@@ -127,7 +128,10 @@ export class ViewWarmup {
       const holder = new Group();
       holder.add(...samples);
       this.view.renderer.compile(holder, this.view.camera.active, this.view.three);
-      return () => this.keepPrograms();
+      return () => {
+        readLinks(this.view.renderer, samples);
+        this.keepPrograms();
+      };
     });
   }
 
