@@ -7,6 +7,7 @@
 #include <mutex>
 #include <utility>
 
+#include "kernel/blend/flat_faces.h"
 #include "kernel/blend/kept_blends.h"
 #include "kernel/blend/picked_body.h"
 #include "kernel/naming/naming.h"
@@ -60,6 +61,8 @@ extern "C" int occt_chamfer(int shape, int nrefs, const double* refs, double dis
     BlendInput in = blend_input(BlendInput::Kind::chamfer, body, edges, distance);
     if (const int kept = kept_blend(in)) return kept;
     std::lock_guard lock(kernel_state().blend_lock);
+    // The kept blend is found by the body as given; the chamfer is built on its flat faces made planes.
+    flat_faces_on_planes(body, edges);
     BRepFilletAPI_MakeChamfer chamfer(body.shape);
     for (const TopoDS_Shape& e : edges) chamfer.Add(distance, TopoDS::Edge(e));
     const int built = build_and_put(chamfer, "chamfer failed (distance too large?)", body, /*from_edges=*/true);
