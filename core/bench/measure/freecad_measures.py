@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""Holds the volume and area the kernel reports for each body of the measure table against FreeCAD's reading of the
-body's STEP file: writes the bodies with korvel_measure_export, has freecadcmd integrate what it reads
-(freecad_integrals.py) and prints a table with the relative differences. Runs only where freecadcmd is installed.
+"""Holds the volume and area reported for each body of the measure table, and for each body of the documents of
+shells, thickens and dressed lofts listed below, against FreeCAD's reading of the body's STEP file: writes the bodies
+with korvel_measure_export, has freecadcmd integrate what it reads (freecad_integrals.py) and prints a table with the
+relative differences. Runs only where freecadcmd is installed; the shelled pillow alone takes some minutes.
 
-Usage: freecad_measures.py [korvel_measure_export]   (default: build/korvel_measure_export, then build-bench/)"""
+Usage: freecad_measures.py [--exporter PATH] [document.json ...]
+  (default exporter: build/korvel_measure_export, then build-bench/; default documents: DOCUMENTS)"""
 import os
 import shutil
 import subprocess
@@ -11,17 +13,32 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.join(HERE, "..", "..", "..")
 LIMIT = 1e-5
+# Built shells of lofts, bottles, brackets and a form, thickens, and dressed lofts.
+DOCUMENTS = [os.path.join(ROOT, "fixtures", "rebuild", name) for name in (
+    "vase_four_circles_shell_2.0.json", "vase_four_circles_shell_0.5.json", "vase_four_circles_shell_out_1.0.json",
+    "bottle_chamfered_neck_shell_1.5.json", "bottle_chamfered_neck_shell_2.0.json",
+    "bottle_chamfered_neck_shell_3.0.json", "bottle_chamfered_neck_holes_shell_2.0.json",
+    "box_open_fillet_face_shell_1.5.json", "tbracket_shell_1.5.json", "thicken_out_filleted_box.json",
+    "thicken_in_box_one_fillet.json", "loft_fillet_chamfer.json", "loft_fillet_chamfer_0.5.json",
+    "pillow_shell_0.2.json")]
 
 
-def exporter():
-    if len(sys.argv) > 1:
-        return sys.argv[1]
-    for build in ("build", "build-bench"):
-        path = os.path.join(HERE, "..", "..", "..", build, "korvel_measure_export")
-        if os.path.exists(path):
-            return path
-    sys.exit("korvel_measure_export not found: build the core with KORVEL_BENCH=ON, or give its path")
+def arguments():
+    args = sys.argv[1:]
+    exporter = None
+    if args[:1] == ["--exporter"]:
+        exporter, args = args[1], args[2:]
+    if exporter is None:
+        for build in ("build", "build-bench"):
+            path = os.path.join(ROOT, build, "korvel_measure_export")
+            if os.path.exists(path):
+                exporter = path
+                break
+    if exporter is None:
+        sys.exit("korvel_measure_export not found: build the core with KORVEL_BENCH=ON, or give its path")
+    return exporter, args or DOCUMENTS
 
 
 def relative(ours, theirs):
@@ -33,8 +50,9 @@ def main():
     if freecad is None:
         print("freecadcmd is not installed: nothing measured")
         return
+    exporter, documents = arguments()
     with tempfile.TemporaryDirectory() as folder:
-        written = subprocess.run([exporter(), folder], capture_output=True, text=True)
+        written = subprocess.run([exporter, folder, *documents], capture_output=True, text=True)
         if written.returncode != 0:
             sys.exit(written.stderr)
         ours = {}
