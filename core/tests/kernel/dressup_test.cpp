@@ -246,6 +246,14 @@ TEST_F(KernelTest, ChamferOnALoftIsOpenCascadesOwnChamferWithTheLoftsNames) {
   }
 }
 
+TEST_F(KernelTest, ChamferTooLargeOnALoftsFlatSideFailsWithText) {
+  const ShapeHandle loft = own(loft_of({{0, 0, 42.74, 32.62, 0}, {5.59, 5.59, 37.15, 27.03, 17.77}}));
+  auto r = chamfer_edges(loft, {{21.37, 0, 0}}, 20.0);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), "chamfer failed (distance too large?)");
+  EXPECT_GT(volume_of(loft), 0) << "the loft was lost";
+}
+
 // A blend built again on a copy of its body (sharing its shapes, as the rebuild states kept between rebuilds do)
 // with the same edges and size is the first one's solid with the same names; each change of what it is made from
 // gives the solid and names of that change, never the first one's.
