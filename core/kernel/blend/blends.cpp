@@ -7,6 +7,7 @@
 #include <mutex>
 #include <utility>
 
+#include "kernel/blend/flat_faces.h"
 #include "kernel/blend/kept_blends.h"
 #include "kernel/blend/picked_body.h"
 #include "kernel/naming/naming.h"
@@ -60,9 +61,18 @@ extern "C" int occt_chamfer(int shape, int nrefs, const double* refs, double dis
     BlendInput in = blend_input(BlendInput::Kind::chamfer, body, edges, distance);
     if (const int kept = kept_blend(in)) return kept;
     std::lock_guard lock(kernel_state().blend_lock);
-    BRepFilletAPI_MakeChamfer chamfer(body.shape);
-    for (const TopoDS_Shape& e : edges) chamfer.Add(distance, TopoDS::Edge(e));
-    const int built = build_and_put(chamfer, "chamfer failed (distance too large?)", body, /*from_edges=*/true);
+    const auto chamfer_on = [&](const NamedInput& on, const TopTools_ListOfShape& picked) {
+      BRepFilletAPI_MakeChamfer chamfer(on.shape);
+      for (const TopoDS_Shape& e : picked) chamfer.Add(distance, TopoDS::Edge(e));
+      return build_and_put(chamfer, "chamfer failed (distance too large?)", on, /*from_edges=*/true);
+    };
+    // Built on the body's flat faces made planes where it has such faces beside the edges; should that fail, on
+    // the body as it is, so that the planes never cost a chamfer the body allows.
+    NamedInput on_planes = body;
+    TopTools_ListOfShape edges_on_planes = edges;
+    int built = 0;
+    if (flat_faces_on_planes(on_planes, edges_on_planes)) built = chamfer_on(on_planes, edges_on_planes);
+    if (built == 0) built = chamfer_on(body, edges);
     kernel_state().blends.keep(std::move(in), built);
     return built;
   });

@@ -306,14 +306,13 @@ Names name_wire_edges(const TopoDS_Shape& wire, name_of::WireEdge role) {
   return out;
 }
 
-Names carry_by_order(const TopoDS_Shape& from, const Names& names, const TopoDS_Shape& to) {
+namespace {
+
+// Names paired by the order of the sub-shapes in two shapes of the same topology, each given the suffix.
+Names names_by_order(const TopoDS_Shape& from, const Names& names, const TopoDS_Shape& to, const std::string& suffix) {
   if (!has_names(names)) return nullptr;
   auto out = std::make_shared<NameMap>();
   out->edges = names->edges;
-  // Each copy of a pattern or mirror is told apart from the others, so a pick on it follows that copy.
-  const std::string copy = t_copy.empty()                   ? ""
-                           : t_copy == name_of::kMirrorCopy ? name_of::mirror_mark(t_feature)
-                                                            : name_of::copy_mark(t_feature, t_copy);
   for (TopAbs_ShapeEnum kind : {TopAbs_FACE, TopAbs_EDGE}) {
     if (kind == TopAbs_EDGE && !names->edges) break;
     TopTools_IndexedMapOfShape a, b;
@@ -321,9 +320,23 @@ Names carry_by_order(const TopoDS_Shape& from, const Names& names, const TopoDS_
     TopExp::MapShapes(to, kind, b);
     if (a.Extent() != b.Extent()) return nullptr;
     for (int i = 1; i <= a.Extent(); ++i)
-      if (const std::string* name = names->map.Seek(a(i))) out->map.Bind(b(i), *name + copy);
+      if (const std::string* name = names->map.Seek(a(i))) out->map.Bind(b(i), *name + suffix);
   }
   return out;
+}
+
+}  // namespace
+
+Names carry_by_order(const TopoDS_Shape& from, const Names& names, const TopoDS_Shape& to) {
+  // Each copy of a pattern or mirror is told apart from the others, so a pick on it follows that copy.
+  const std::string copy = t_copy.empty()                   ? ""
+                           : t_copy == name_of::kMirrorCopy ? name_of::mirror_mark(t_feature)
+                                                            : name_of::copy_mark(t_feature, t_copy);
+  return names_by_order(from, names, to, copy);
+}
+
+Names same_names_by_order(const TopoDS_Shape& from, const Names& names, const TopoDS_Shape& to) {
+  return names_by_order(from, names, to, "");
 }
 
 Names faces_only(const Names& names) {

@@ -135,6 +135,8 @@ Names name_wire_edges(const TopoDS_Shape& wire, name_of::WireEdge role);
 // Names moved over a copy of the same topology (a moved or transformed shape): sub-shapes are paired by
 // their order in the two shapes.
 Names carry_by_order(const TopoDS_Shape& from, const Names& names, const TopoDS_Shape& to);
+// The same names on a shape of the same topology whose geometry alone was changed, whatever copy is being moved.
+Names same_names_by_order(const TopoDS_Shape& from, const Names& names, const TopoDS_Shape& to);
 
 // The names of the faces alone: a profile's edge names are no names of a body's edges.
 Names faces_only(const Names& names);

@@ -1,11 +1,22 @@
 // Fillet, chamfer, draft and face deletion on picked edges and faces of real bodies.
 #include <gtest/gtest.h>
 
+#include <BRepAdaptor_Curve.hxx>
+#include <BRepAdaptor_Surface.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepBuilderAPI_MakeVertex.hxx>
+#include <BRepCheck_Analyzer.hxx>
+#include <BRepFilletAPI_MakeChamfer.hxx>
+#include <BRepGProp.hxx>
+#include <BRepOffsetAPI_ThruSections.hxx>
+#include <BRepTools.hxx>
 #include <BinTools.hxx>
+#include <GProp_GProps.hxx>
 #include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS.hxx>
 #include <gp_Trsf.hxx>
 
 #include <cmath>
@@ -30,6 +41,8 @@ namespace {
 
 using testing::box;
 using testing::KernelTest;
+using testing::own;
+using testing::shape_of;
 using testing::volume_of;
 
 constexpr double kPi = std::numbers::pi;
@@ -113,6 +126,132 @@ TEST_F(KernelTest, ChamferTooLargeFailsWithText) {
   auto r = chamfer_edges(body, {kEdge}, 12.0);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error(), "chamfer failed (distance too large?)");
+}
+
+// A loft of rectangles at heights, each given by its corners (x0, y0, x1, y1, z); a last height without corners
+// closes the loft to the point (x0, y0) there.
+struct LoftSection {
+  double x0, y0, x1, y1, z;
+  bool point = false;
+};
+
+TopoDS_Shape loft_of(const std::vector<LoftSection>& sections, double turn_last = 0) {
+  BRepOffsetAPI_ThruSections loft(Standard_True, Standard_False, 1e-6);
+  loft.CheckCompatibility(Standard_True);
+  for (const LoftSection& s : sections) {
+    if (s.point) {
+      loft.AddVertex(BRepBuilderAPI_MakeVertex(gp_Pnt(s.x0, s.y0, s.z)).Vertex());
+      continue;
+    }
+    BRepBuilderAPI_MakePolygon p(gp_Pnt(s.x0, s.y0, s.z), gp_Pnt(s.x1, s.y0, s.z), gp_Pnt(s.x1, s.y1, s.z),
+                                 gp_Pnt(s.x0, s.y1, s.z), Standard_True);
+    TopoDS_Shape wire = p.Wire();
+    if (&s == &sections.back() && turn_last != 0) {
+      gp_Trsf turn;
+      turn.SetRotation(gp_Ax1(gp_Pnt(0.5 * (s.x0 + s.x1), 0.5 * (s.y0 + s.y1), s.z), gp_Dir(0, 0, 1)), turn_last);
+      wire = wire.Moved(TopLoc_Location(turn));
+    }
+    loft.AddWire(TopoDS::Wire(wire));
+  }
+  loft.Build();
+  return loft.Shape();
+}
+
+double area_of_shape(const TopoDS_Shape& s) {
+  GProp_GProps props;
+  BRepGProp::SurfaceProperties(s, props);
+  return props.Mass();
+}
+
+double volume_of_shape(const TopoDS_Shape& s) {
+  GProp_GProps props;
+  BRepGProp::VolumeProperties(s, props);
+  return props.Mass();
+}
+
+// A point well inside a face: its surface at the middle of its parameter box.
+Vec3 inside(const TopoDS_Face& f) {
+  double u0, u1, v0, v1;
+  BRepTools::UVBounds(f, u0, u1, v0, v1);
+  const gp_Pnt p = BRepAdaptor_Surface(f).Value(0.5 * (u0 + u1), 0.5 * (v0 + v1));
+  return {p.X(), p.Y(), p.Z()};
+}
+
+// A chamfer on a loft whose sides are flat but carried on freeform surfaces (rectangles to smaller ones, straight
+// sides through three sections), on a side whose surface is curved (a twisted loft) and on a loft closed to a
+// point is the body OpenCASCADE's own chamfer makes of it: the same volume and area, as many faces, valid, and each
+// face that was the loft's keeps the loft's name.
+TEST_F(KernelTest, ChamferOnALoftIsOpenCascadesOwnChamferWithTheLoftsNames) {
+  struct Case {
+    const char* what;
+    std::vector<LoftSection> sections;
+    double turn_last;
+    Vec3 edge;  // the middle of the edge chamfered
+  };
+  const std::vector<LoftSection> two{{0, 0, 42.74, 32.62, 0}, {5.59, 5.59, 37.15, 27.03, 17.77}};
+  const Case cases[] = {
+      {"a bottom edge of two rectangles", two, 0, {21.37, 0, 0}},
+      {"the edge between two flat sides", two, 0, {39.945, 2.795, 8.885}},
+      {"a top edge of two rectangles", two, 0, {21.37, 5.59, 17.77}},
+      {"a bottom edge of three rectangles in line",
+       {{0, 0, 40, 30, 0}, {4, 4, 36, 26, 10}, {8, 8, 32, 22, 20}},
+       0,
+       {20, 0, 0}},
+      {"a bottom edge of a twisted loft", {{0, 0, 30, 30, 0}, {0, 0, 30, 30, 20}}, 0.3, {15, 0, 0}},
+      {"a bottom edge of a loft to a point", {{0, 0, 30, 20, 0}, {15, 10, 0, 0, 25, true}}, 0, {15, 0, 0}},
+  };
+  const NamingFeature naming("ch");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TopoDS_Shape shape = loft_of(c.sections, c.turn_last);
+    ASSERT_FALSE(shape.IsNull());
+    TopoDS_Edge picked;
+    for (TopExp_Explorer ex(shape, TopAbs_EDGE); ex.More(); ex.Next()) {
+      const BRepAdaptor_Curve curve(TopoDS::Edge(ex.Current()));
+      const gp_Pnt mid = curve.Value(0.5 * (curve.FirstParameter() + curve.LastParameter()));
+      if (mid.Distance(gp_Pnt(c.edge[0], c.edge[1], c.edge[2])) < 1e-6) picked = TopoDS::Edge(ex.Current());
+    }
+    ASSERT_FALSE(picked.IsNull()) << "no edge there";
+    BRepFilletAPI_MakeChamfer own_chamfer(shape);
+    own_chamfer.Add(2.0, picked);
+    own_chamfer.Build();
+    ASSERT_TRUE(own_chamfer.IsDone());
+    const TopoDS_Shape expected = own_chamfer.Shape();
+
+    auto loft = named_copy(own(shape), "loft");
+    ASSERT_TRUE(loft.ok()) << loft.error();
+    auto r = chamfer_edges(*loft, {c.edge}, 2.0);
+    ASSERT_TRUE(r.ok()) << r.error();
+    const TopoDS_Shape ours = shape_of(*r);
+    EXPECT_TRUE(BRepCheck_Analyzer(ours).IsValid());
+    EXPECT_NEAR(volume_of_shape(ours), volume_of_shape(expected), 1e-6 * volume_of_shape(expected));
+    EXPECT_NEAR(area_of_shape(ours), area_of_shape(expected), 1e-6 * area_of_shape(expected));
+    TopTools_IndexedMapOfShape faces, expected_faces;
+    TopExp::MapShapes(ours, TopAbs_FACE, faces);
+    TopExp::MapShapes(expected, TopAbs_FACE, expected_faces);
+    EXPECT_EQ(faces.Extent(), expected_faces.Extent());
+    const auto names = face_names(*r);
+    ASSERT_TRUE(names);
+    EXPECT_EQ(names->distinct, names->faces) << "every face named apart";
+    for (int i = 1; i <= expected_faces.Extent(); ++i) {
+      const Vec3 p = inside(TopoDS::Face(expected_faces(i)));
+      const auto name = element_name_at(*r, SnapKind::Face, p);
+      ASSERT_TRUE(name) << "no face of ours at " << p[0] << " " << p[1] << " " << p[2];
+      if (const auto before = element_name_at(*loft, SnapKind::Face, p)) {
+        EXPECT_EQ(*name, *before);
+      } else {
+        EXPECT_NE(name->find("ch"), std::string::npos) << *name;
+      }
+    }
+  }
+}
+
+TEST_F(KernelTest, ChamferTooLargeOnALoftsFlatSideFailsWithText) {
+  const ShapeHandle loft = own(loft_of({{0, 0, 42.74, 32.62, 0}, {5.59, 5.59, 37.15, 27.03, 17.77}}));
+  auto r = chamfer_edges(loft, {{21.37, 0, 0}}, 20.0);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error(), "chamfer failed (distance too large?)");
+  EXPECT_GT(volume_of(loft), 0) << "the loft was lost";
 }
 
 // A blend built again on a copy of its body (sharing its shapes, as the rebuild states kept between rebuilds do)
