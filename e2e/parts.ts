@@ -65,11 +65,11 @@ export function contourFlangePart(): [Feature, Record<string, unknown>] {
 }
 
 /**
- * A part file of `features` beside a scan of 180,000 triangles, written as the program writes a part (some
- * 7 MB): a flat grid, as a soup of large random triangles would keep a software renderer drawing for minutes.
+ * A part file of `features` beside a scan, a flat grid of `n` × `n` points, written as the program writes a part
+ * (301: 180,000 triangles, some 7 MB): a flat grid, as a soup of large random triangles would keep a software
+ * renderer drawing for minutes.
  */
-export function largeScanPartText(features: Feature[], name = 'Big'): string {
-  const n = 301;
+export function largeScanPartText(features: Feature[], name = 'Big', n = 301): string {
   const positions = new Float32Array(n * n * 3);
   for (let i = 0; i < n; i++) for (let j = 0; j < n; j++) positions.set([i * 0.1, 0, j * 0.1], (i * n + j) * 3);
   const indices = new Uint32Array((n - 1) * (n - 1) * 6);

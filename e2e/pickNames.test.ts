@@ -13,6 +13,7 @@ import { SketchBuilder } from '../src/sketch/builder';
 import type { ExtrudeFeature, Feature, SketchFeature, SubRef, V3, WorkPlaneFeature } from '../src/model/types';
 import type { SkLine } from '../src/sketch/types';
 import { extrudedRectangle } from './parts';
+import { newDesign } from './fitShell';
 import { Hosts, until } from './shellHarness';
 
 interface Shown {
@@ -160,8 +161,24 @@ describe('picks that keep the name of their element in the document', () => {
   const closeHost = () => hosts.closeNewest();
   const save = async (page: Page, pickOf: string) => {
     await page.keyboard.press('Control+s');
-    await until(async () => (await shown(page, pickOf)).message === 'Saved', 'the save');
+    await until(async () => {
+      const s = await shown(page, pickOf);
+      return s.message === 'Saved' && !s.dirty;
+    }, 'the save');
   };
+  // The tests that build one part in a page and save it need no host of their own: they share one, each in a
+  // new tab, and its save dialog answers their files in the order they run. Each reads back the file its save
+  // named.
+  let shared: Promise<Page> | undefined;
+  const partPage = async () => {
+    const page = await (shared ??= host(
+      'shared',
+      ['layer', 'boss', 'projected'].map((n) => join(dir, `${n}.korvel`)),
+    ));
+    await newDesign(page, 'Part Design');
+    return page;
+  };
+  const savedFile = async (page: Page, pickOf: string) => (await shown(page, pickOf)).path!;
 
   afterAll(async () => {
     await hosts.closeAll();
@@ -215,10 +232,9 @@ describe('picks that keep the name of their element in the document', () => {
   it(
     'brings a fillet back as it was when the layer under it is suppressed and unsuppressed',
     async () => {
-      const file = join(dir, 'layer.korvel');
       const features = [...plateWithLayer(40, 20, 10, 2), dressUp('fillet', 'fi', [20, 0, 12], [1, 0, 0], 1)];
       const layer = features[3].id;
-      const page = await host('third', [file]);
+      const page = await partPage();
       await page.evaluate((f) => window.__korvelStore!.getState().commit(f), features);
       const first = await settled(page, 'fi', 5, 'the layered plate with its named fillet', named);
       expect(first.failed).toEqual([]);
@@ -240,9 +256,8 @@ describe('picks that keep the name of their element in the document', () => {
       expect(back.pick).toEqual(first.pick);
 
       await save(page, 'fi');
-      const saved = JSON.parse(readFileSync(file, 'utf8'));
+      const saved = JSON.parse(readFileSync(await savedFile(page, 'fi'), 'utf8'));
       expect(saved.features[4].edges).toEqual([first.pick]);
-      await closeHost();
     },
     LONG,
   );
@@ -300,10 +315,9 @@ describe('picks that keep the name of their element in the document', () => {
   it(
     "keeps a work plane on a boss's top as the boss grows, fails aloud without the boss, and saves the face's name",
     async () => {
-      const file = join(dir, 'boss.korvel');
       const features = plateWithBossPlane();
       const boss = features[3].id;
-      const page = await host('fifth', [file]);
+      const page = await partPage();
       const planeNow = () =>
         page.evaluate(() => {
           const s = window.__korvelStore!.getState();
@@ -341,7 +355,7 @@ describe('picks that keep the name of their element in the document', () => {
       await bossHigh(page, boss, 60);
       await settled(page, 'wp', 5, 'the boss back', (st) => st.failed.length === 0);
       await save(page, 'wp');
-      const saved = JSON.parse(readFileSync(file, 'utf8')) as { features: Feature[] };
+      const saved = JSON.parse(readFileSync(await savedFile(page, 'wp'), 'utf8')) as { features: Feature[] };
       const stored = saved.features.find((f) => f.id === 'wp') as WorkPlaneFeature;
       expect(stored.baseSrc).toEqual({
         el: 'face',
@@ -352,7 +366,6 @@ describe('picks that keep the name of their element in the document', () => {
         name: named.src!.name,
       });
       expect(stored.plane.origin[2]).toBe(75);
-      await closeHost();
     },
     LONG,
   );
@@ -360,11 +373,10 @@ describe('picks that keep the name of their element in the document', () => {
   it(
     "keeps a projection on the boss's top edge as the boss grows, fails aloud without the boss, saves the edge's name",
     async () => {
-      const file = join(dir, 'projected.korvel');
       const features = plateWithBossProjection();
       const boss = features[3].id;
       const sp = features[4].id;
-      const page = await host('sixth', [file]);
+      const page = await partPage();
       // the line's stored source, the height at which the kernel found its edge (none: not found), the sketch's error
       const projectedNow = () =>
         page.evaluate((id) => {
@@ -409,7 +421,7 @@ describe('picks that keep the name of their element in the document', () => {
       await bossHigh(page, boss, 60);
       await settled(page, sp, 5, 'the boss back', (st) => st.failed.length === 0);
       await save(page, sp);
-      const saved = JSON.parse(readFileSync(file, 'utf8')) as { features: Feature[] };
+      const saved = JSON.parse(readFileSync(await savedFile(page, sp), 'utf8')) as { features: Feature[] };
       const stored = saved.features.find((f) => f.id === sp) as SketchFeature;
       const line = stored.sketch.entities.find((e) => e.kind === 'line') as SkLine;
       expect(line.srcM).toEqual({
@@ -420,7 +432,6 @@ describe('picks that keep the name of their element in the document', () => {
         d: [1, 0, 0],
         name: named.src!.name,
       });
-      await closeHost();
     },
     LONG,
   );

@@ -5,7 +5,7 @@ import { copyFileSync, existsSync, mkdtempSync, readFileSync, rmSync } from 'nod
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { BrowserContext, Page } from 'playwright-core';
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterAll, describe, expect, it } from 'vitest';
 import { NO_FLOAT_TARGETS } from '../src/render/floatTargets';
 import { extrudedRectangle } from './parts';
 import { readPng } from './png';
@@ -31,25 +31,33 @@ describe('the render studio', () => {
   const SAMPLES = 2;
   // longer than compiling the tracer ever took, the one step that shows no progress
   const TRACER_STALL_MS = 300_000;
-  let dir = '';
-  let served: Served | undefined;
-  let context: BrowserContext | undefined;
+  const opened: { dir: string; served?: Served; context?: BrowserContext }[] = [];
 
-  afterEach(async () => {
-    await context?.close();
-    served?.proc.kill();
-    if (dir) rmSync(dir, { recursive: true, force: true });
+  afterAll(async () => {
+    for (const { dir, served, context } of opened) {
+      await context?.close();
+      served?.proc.kill();
+      rmSync(dir, { recursive: true, force: true });
+    }
   });
 
-  /** The program with a box part, entered into the render studio with a few samples at a small scale. */
-  async function studio(withoutFloat: boolean, saveAs: string): Promise<Page> {
-    served = await serve(['--dialog-answer', saveAs], { XDG_CACHE_HOME: join(dir, 'cache') });
-    let page: Page;
-    ({ context, page } = await openPage(served, dir, {
+  /**
+   * The program with a box part, entered into the render studio with a few samples at a small scale, in a folder
+   * of its own (`dir`); its save dialog answers `render.png` there.
+   */
+  async function studio(withoutFloat: boolean): Promise<{ page: Page; dir: string }> {
+    const dir = mkdtempSync(join(tmpdir(), 'korvel-render-'));
+    const open: (typeof opened)[number] = { dir };
+    opened.push(open);
+    const served = (open.served = await serve(['--dialog-answer', join(dir, 'render.png')], {
+      XDG_CACHE_HOME: join(dir, 'cache'),
+    }));
+    const { context, page } = await openPage(served, dir, {
       args: WEBGL_ARGS,
       viewport: { width: 1000, height: 640 },
       initScript: withoutFloat ? WITHOUT_FLOAT_TARGETS : undefined,
-    }));
+    });
+    open.context = context;
     await page.evaluate((f) => window.__korvelStore!.getState().commit(f), extrudedRectangle(40, 20, 10));
     await page.waitForFunction(() => {
       const s = window.__korvelStore!.getState();
@@ -63,15 +71,18 @@ describe('the render studio', () => {
       },
       [SAMPLES],
     );
-    return page;
+    return { page, dir };
   }
+
+  // The path trace and the preview need no program of their own: they share one, the preview after the trace.
+  let withFloat: ReturnType<typeof studio> | undefined;
+  const sharedStudio = () => (withFloat ??= studio(false));
 
   const progress = (page: Page) => page.locator('.render-progress').innerText();
 
   it('path traces up to the sample count and saves the picture as a PNG', async () => {
-    dir = mkdtempSync(join(tmpdir(), 'korvel-render-'));
+    const { page, dir } = await sharedStudio();
     const png = join(dir, 'render.png');
-    const page = await studio(false, png);
     // headless chromium compiles programs in the foreground: the tracer waits for Render Image
     await page.locator('button[data-label="Render Image"]').first().click();
     // the page answers nothing while it compiles the tracer, minutes on two busy cores: only a readout that
@@ -104,8 +115,7 @@ describe('the render studio', () => {
   }, 900_000);
 
   it('shows the gradient behind the realtime preview in the orthographic view, with the ground off', async () => {
-    dir = mkdtempSync(join(tmpdir(), 'korvel-render-'));
-    const page = await studio(false, join(dir, 'unused.png'));
+    const { page } = await sharedStudio();
     await page.evaluate(() => {
       const s = window.__korvelStore!.getState();
       s.setView({ perspective: false });
@@ -133,8 +143,7 @@ describe('the render studio', () => {
   }, 300_000);
 
   it('shows the raster preview and says why where float render targets are missing', async () => {
-    dir = mkdtempSync(join(tmpdir(), 'korvel-render-'));
-    const page = await studio(true, join(dir, 'unused.png'));
+    const { page } = await studio(true);
     await until(async () => (await progress(page)) === NO_FLOAT_TARGETS, 'the fallback message');
     if (SHOTS) await page.screenshot({ path: join(SHOTS, 'render-studio-fallback.png') });
     // the Render Image button is not shown as running: there is nothing to run it

@@ -6,6 +6,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { Page, Route } from 'playwright-core';
 import { afterAll, afterEach, describe, expect, it } from 'vitest';
+import { OFF_THREAD_BYTES } from '../src/components/partFileSave';
 import { extrudedRectangle, largeScanPartText } from './parts';
 import { BOOT_TIMEOUT_MS, Hosts, until, watchedCall } from './shellHarness';
 
@@ -66,6 +67,11 @@ async function holdTheSave(page: Page): Promise<{ reached: Promise<void>; releas
   return { reached, release };
 }
 
+// The smallest grid whose arrays (12 bytes a point, 24 a square) pass the size from which the page builds a part's
+// file text off its thread and streams it to the host: the save takes the way a large part's takes, while the test
+// holds its answer back for as long as it needs.
+const LARGE_ENOUGH = Math.ceil(Math.sqrt(OFF_THREAD_BYTES / 36)) + 1;
+
 describe('a change made while the file is written', () => {
   const dir = mkdtempSync(join(tmpdir(), 'korvel-save-change-'));
   const features = extrudedRectangle(20, 10, 10);
@@ -103,7 +109,7 @@ describe('a change made while the file is written', () => {
     'leaves the part unsaved when %s is added and its tab left during the write, and closing it asks',
     async (what, side, add, written) => {
       const big = join(dir, `big-${side}.korvel`);
-      writeFileSync(big, largeScanPartText(features, `big-${side}`));
+      writeFileSync(big, largeScanPartText(features, `big-${side}`, LARGE_ENOUGH));
       // the host's dialogs answer in turn: the open, then the two questions on closing
       const page = await hosts.start(side, [big, 'no', 'yes']);
       await page.keyboard.press('Control+o');

@@ -55,7 +55,11 @@ const rebuildsSent = (shell: Shell) => shell.sent.filter((c) => c.command === 'r
 describe.skipIf(!existsSync(SHAPE))('a scan converted to a solid', () => {
   const dir = mkdtempSync(join(tmpdir(), 'korvel-scan-solid-'));
   const part = join(dir, 'shape scan.korvel');
+  const reduced = join(dir, 'reduced.korvel');
   const shells: Shell[] = [];
+  // The host the first test opens its saved part in, once that test is through: the second test needs no host of
+  // its own and goes on in it, its file dialogs answering that test's import and save after the first's open.
+  let leftOpen: Shell | undefined;
 
   afterAll(async () => {
     for (const s of shells) await s.close();
@@ -108,7 +112,7 @@ describe.skipIf(!existsSync(SHAPE))('a scan converted to a solid', () => {
       await shell.close();
       shells.pop();
 
-      const again = await openShell(undefined, [part]);
+      const again = await openShell(undefined, [part, SHAPE, reduced]);
       shells.push(again);
       await watchErrors(again.page);
       since = rebuildsSent(again);
@@ -120,6 +124,7 @@ describe.skipIf(!existsSync(SHAPE))('a scan converted to a solid', () => {
       expect(opened.volumes).toEqual(made.volumes);
       expect(await errors(again.page)).toEqual([]);
       if (SHOTS) await again.page.screenshot({ path: join(SHOTS, 'scan-solid-3-opened.png') });
+      leftOpen = again;
     },
     BOOT_TIMEOUT_MS,
   );
@@ -128,8 +133,8 @@ describe.skipIf(!existsSync(SHAPE))('a scan converted to a solid', () => {
   it(
     'clears the unsaved mark when Reduce is undone back to the saved meshes, and sets it again on redo',
     async () => {
-      const shell = await openShell(undefined, [SHAPE, join(dir, 'reduced.korvel')]);
-      shells.push(shell);
+      const shell = leftOpen ?? (await openShell(undefined, [SHAPE, reduced]));
+      if (shell !== leftOpen) shells.push(shell);
       const page = shell.page;
       const marked = async () => (await page.locator('.topbar .doc-tab.active').innerText()).includes('●');
       const dirty = () => page.evaluate(() => window.__korvelStore!.getState().dirty);
