@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -2366,6 +2367,53 @@ Verdict run(const Case& c, Rebuilds& rebuilds, std::set<std::string>& twice) {
   return {Outcome::silent, o.str()};
 }
 
+// The seconds a family's cases took on two threads of two busy cores, measured once: they only share the families
+// out among the shards evenly, and a family not listed counts a second.
+const std::map<std::string, double> kFamilySeconds = {{"meshes", 36},
+                                                      {"form cages", 18},
+                                                      {"regions", 15},
+                                                      {"thread", 14},
+                                                      {"hole centres", 13.5},
+                                                      {"sweep paths", 12},
+                                                      {"sketch pattern points", 11},
+                                                      {"sketch line pieces", 9},
+                                                      {"mirrors", 9},
+                                                      {"grids", 7},
+                                                      {"rib lines", 6},
+                                                      {"coil", 6},
+                                                      {"loft", 6},
+                                                      {"sheet metal", 6},
+                                                      {"sheet contour", 5},
+                                                      {"same shape: loft", 5},
+                                                      {"re-pointed imports", 4},
+                                                      {"pipe", 3.3},
+                                                      {"body list", 3},
+                                                      {"split", 3},
+                                                      {"thicken", 3},
+                                                      {"sheet loft", 3},
+                                                      {"same shape: thread", 3},
+                                                      {"move body", 3}};
+
+// The families of shard `shard` of `shards` (from 1), whole families so that their cases share their parts: each
+// family in turn, the costliest first, to the shard that has cost least so far.
+std::set<std::string> families_of_shard(const std::vector<Case>& cases, int shard, int shards) {
+  std::map<std::string, double> cost;
+  for (const Case& c : cases) {
+    const auto known = kFamilySeconds.find(c.family);
+    cost[c.family] = known != kFamilySeconds.end() ? known->second : 1.0;
+  }
+  std::vector<std::pair<std::string, double>> by_cost(cost.begin(), cost.end());
+  std::stable_sort(by_cost.begin(), by_cost.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  std::vector<double> load(static_cast<std::size_t>(shards), 0.0);
+  std::set<std::string> out;
+  for (const auto& [family, seconds] : by_cost) {
+    const auto least = std::min_element(load.begin(), load.end());
+    *least += seconds;
+    if (least - load.begin() == shard - 1) out.insert(family);
+  }
+  return out;
+}
+
 TEST(RenumberingEditsTable, NoPickFollowsItsNameOntoAnotherElement) {
   const int kCases = std::getenv("KORVEL_TABLE_CASES") ? std::atoi(std::getenv("KORVEL_TABLE_CASES"))
                                                        : kFirstCases + kKindCases + kUnchangedCases;
@@ -2374,11 +2422,30 @@ TEST(RenumberingEditsTable, NoPickFollowsItsNameOntoAnotherElement) {
   const int first = std::getenv("KORVEL_TABLE_FIRST") ? std::atoi(std::getenv("KORVEL_TABLE_FIRST")) : 0;
   // And of those, one family's alone when asked (KORVEL_TABLE_FAMILY), to time it or look at it.
   const char* only = std::getenv("KORVEL_TABLE_FAMILY");
+  // Or one shard's families, "<shard>/<shards>" (KORVEL_TABLE_SHARD): ctest runs the table as shards side by side.
+  int shard = 0, shards = 0;
+  if (const char* s = std::getenv("KORVEL_TABLE_SHARD")) ASSERT_EQ(std::sscanf(s, "%d/%d", &shard, &shards), 2) << s;
+  ASSERT_TRUE(shards == 0 || (shard >= 1 && shard <= shards)) << "shard " << shard << " of " << shards;
   std::vector<Case> cases;
+  std::vector<int> number;  // each case's place in the whole table
   for (int i = first; i < kCases; ++i) {
     Rng r(kSeed + static_cast<std::uint32_t>(i));
     Case c = family_of(i)(r);
-    if (only == nullptr || c.family == only) cases.push_back(std::move(c));
+    if (only == nullptr || c.family == only) {
+      cases.push_back(std::move(c));
+      number.push_back(i);
+    }
+  }
+  if (shards > 0) {
+    const std::set<std::string> mine = families_of_shard(cases, shard, shards);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < cases.size(); ++i)
+      if (mine.count(cases[i].family)) {
+        if (kept != i) cases[kept] = std::move(cases[i]);
+        number[kept++] = number[i];
+      }
+    cases.resize(kept);
+    number.resize(kept);
   }
   Rebuilds rebuilds;
   std::vector<Verdict> results(cases.size());
@@ -2404,7 +2471,8 @@ TEST(RenumberingEditsTable, NoPickFollowsItsNameOntoAnotherElement) {
   // As many threads as the cores this process may run on, two to four: more only wait on each other.
   cpu_set_t cores;
   const int usable = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 2;
-  for (int t = 0; t < std::clamp(usable, 2, 4); ++t) threads.emplace_back(work);
+  // A shard takes two: ctest gives each two cores and runs the others beside it.
+  for (int t = 0; t < std::clamp(usable, 2, shards > 0 ? 2 : 4); ++t) threads.emplace_back(work);
   for (auto& t : threads) t.join();
 
   std::map<std::string, std::array<int, 4>> counts;
@@ -2414,18 +2482,20 @@ TEST(RenumberingEditsTable, NoPickFollowsItsNameOntoAnotherElement) {
   for (size_t i = 0; i < cases.size(); ++i) {
     ++counts[cases[i].family][static_cast<size_t>(results[i].outcome)];
     if (!twice_in[i].empty() && ++twice <= 20)
-      ADD_FAILURE() << "case " << i << " (" << cases[i].family << ", " << cases[i].edit << ") gave a name twice, "
-                    << twice_in[i].size() << " in all, the first: " << *twice_in[i].begin();
+      ADD_FAILURE() << "case " << number[i] << " (" << cases[i].family << ", " << cases[i].edit
+                    << ") gave a name twice, " << twice_in[i].size() << " in all, the first: " << *twice_in[i].begin();
     if (results[i].outcome == Outcome::silent) {
       if (++silent <= 20)
-        ADD_FAILURE() << "case " << i << " (" << cases[i].family << ", " << cases[i].edit << "): " << results[i].why;
+        ADD_FAILURE() << "case " << number[i] << " (" << cases[i].family << ", " << cases[i].edit
+                      << "): " << results[i].why;
     }
     if (std::getenv("KORVEL_TABLE_LOUD") && results[i].outcome == Outcome::loud)
       std::cout << "LOUD " << cases[i].family << " | " << cases[i].edit << " | " << results[i].why << " | pick "
                 << cases[i].pick.p[0] << "," << cases[i].pick.p[1] << "," << cases[i].pick.p[2] << " dress "
                 << static_cast<int>(cases[i].dress) << "\n";
     if (results[i].why.starts_with(kShapeChanged) && ++shape_changed <= 20)
-      ADD_FAILURE() << "case " << i << " (" << cases[i].family << ", " << cases[i].edit << "): " << results[i].why;
+      ADD_FAILURE() << "case " << number[i] << " (" << cases[i].family << ", " << cases[i].edit
+                    << "): " << results[i].why;
   }
   std::ostringstream table;
   table << "family: exact / loud / refused / silent\n";
@@ -2447,7 +2517,8 @@ TEST(RenumberingEditsTable, NoPickFollowsItsNameOntoAnotherElement) {
   // changed), a pick follows it far more often than it fails.
   for (const char* family :
        {"sheet metal", "sheet cut", "sheet contour", "sheet loft", "mirrors", "grids", "body list"})
-    EXPECT_GT(counts[family][0], counts[family][1]) << family << ": " << table.str();
+    if (shards == 0 || counts.count(family))
+      EXPECT_GT(counts[family][0], counts[family][1]) << family << ": " << table.str();
   // After an edit that keeps every body as it was the element is plainly there: a pick keeps it far more often than
   // it fails, in every family.
   for (const auto& [family, n] : counts)
