@@ -22,8 +22,8 @@ std::vector<std::string> names_given_twice() {
 
 bool watching_names_given_twice() { return t_twice != nullptr; }
 
-void note_name_given_twice(const std::string& name) {
-  if (t_twice != nullptr) t_twice->insert(name);
+void note_name_given_twice(const std::string& feature, const std::string& name) {
+  if (t_twice != nullptr) t_twice->insert(feature + ": " + name);
 }
 
 }  // namespace korvel::kernel

@@ -11,11 +11,12 @@ namespace korvel::kernel {
 
 // Starts or stops the calling thread's watch; starting it forgets what an earlier watch noted.
 void watch_names_given_twice(bool on);
-// The names the calling thread's builders gave twice since the watch started, each once, sorted.
+// The names the calling thread's builders gave twice since the watch started, each once, sorted, each after the id
+// of the feature that gave it: "<feature>: <name>".
 std::vector<std::string> names_given_twice();
 // Whether the calling thread's watch is on.
 bool watching_names_given_twice();
-// Notes a name a builder gave twice, while the calling thread's watch is on.
-void note_name_given_twice(const std::string& name);
+// Notes a name a builder gave twice while building the feature `feature`, while the calling thread's watch is on.
+void note_name_given_twice(const std::string& feature, const std::string& name);
 
 }  // namespace korvel::kernel

@@ -1,16 +1,20 @@
 // Face names carried through the builders' history, and the names of edges and vertices read off them.
 #include "kernel/naming/naming.h"
 
+#include <BRepAdaptor_Surface.hxx>
 #include <BRepPrimAPI_MakeSweep.hxx>
 #include <BRepTools_WireExplorer.hxx>
+#include <BRep_Tool.hxx>
 #include <ShapeUpgrade_UnifySameDomain.hxx>
 #include <TopExp.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_map>
 
+#include "kernel/base/tolerances.h"
 #include "kernel/base/unify.h"
 #include "kernel/naming/name_watch.h"
 #include "kernel/naming/names.h"
@@ -41,24 +45,46 @@ struct Source {
 Source carried_from(std::size_t input) { return {static_cast<int>(input), nullptr}; }
 Source made_from_shape(const TopoDS_Shape& s) { return {-1, s.TShape().get()}; }
 
+// Whether two faces lie on one surface, as the pieces of one face an edit split do: the surface itself, or a plane or
+// a cylinder in the same place.
+bool on_one_surface(const TopoDS_Shape& a, const TopoDS_Shape& b) {
+  if (a.ShapeType() != TopAbs_FACE || b.ShapeType() != TopAbs_FACE) return false;
+  TopLoc_Location la, lb;
+  const Handle(Geom_Surface) sa = BRep_Tool::Surface(TopoDS::Face(a), la);
+  const Handle(Geom_Surface) sb = BRep_Tool::Surface(TopoDS::Face(b), lb);
+  if (sa.IsNull() || sb.IsNull()) return false;
+  if (sa == sb && la.IsEqual(lb)) return true;
+  const BRepAdaptor_Surface ga(TopoDS::Face(a), Standard_False), gb(TopoDS::Face(b), Standard_False);
+  constexpr double kAngle = 1e-9;
+  const double near = tolerance::kModelling;
+  if (ga.GetType() == GeomAbs_Plane && gb.GetType() == GeomAbs_Plane)
+    return ga.Plane().Axis().IsParallel(gb.Plane().Axis(), kAngle) && ga.Plane().Distance(gb.Plane().Location()) < near;
+  if (ga.GetType() == GeomAbs_Cylinder && gb.GetType() == GeomAbs_Cylinder)
+    return std::abs(ga.Cylinder().Radius() - gb.Cylinder().Radius()) < near &&
+           ga.Cylinder().Axis().IsCoaxial(gb.Cylinder().Axis(), kAngle, near);
+  return false;
+}
+
 // The names given to one result, by the sources that gave them: a name that a second source gives again is told
 // apart by its place among them (name_of::twin), so no two faces of a body share a name unless they are the
-// pieces of one. The roles that would give one name to two elements (the caps of several regions) carry what
-// tells them apart themselves; this is what is left for the rest, and the watch notes each use.
+// pieces of one. Pieces of one face that came in apart (the halves of a body split and joined again) lie on its
+// surface: they are one element's, and keep its name for the body's names to tell apart. The roles that would give
+// one name to two elements (the caps of several regions) carry what tells them apart themselves; this is what is
+// left for the rest, and the watch notes each use.
 class TwinNames {
  public:
-  std::string name(const std::string& given, const Source& source) {
-    std::vector<Source>& sources = sources_[given];
+  std::string name(const std::string& given, const Source& source, const TopoDS_Shape& face) {
+    std::vector<std::pair<Source, TopoDS_Shape>>& sources = sources_[given];
     std::size_t k = 0;
-    while (k < sources.size() && !(sources[k] == source)) ++k;
-    if (k == sources.size()) sources.push_back(source);
+    while (k < sources.size() && !(sources[k].first == source) && !on_one_surface(sources[k].second, face)) ++k;
+    if (k == sources.size()) sources.emplace_back(source, face);
     if (k == 0) return given;
-    note_name_given_twice(given);
+    note_name_given_twice(t_feature, given);
     return name_of::twin(given, k + 1);
   }
 
  private:
-  std::unordered_map<std::string, std::vector<Source>> sources_;
+  std::unordered_map<std::string, std::vector<std::pair<Source, TopoDS_Shape>>> sources_;
 };
 
 // Gives names to the result's sub-shapes of one kind; the first name given stays.
@@ -71,7 +97,7 @@ class Namer {
   void give(const TopoDS_Shape& s, const std::string& name, const Source& source) {
     if (name.empty() || out_->map.IsBound(s)) return;
     if (s.ShapeType() == TopAbs_FACE) {
-      if (faces_.Contains(s)) out_->map.Bind(s, twins_.name(name, source));
+      if (faces_.Contains(s)) out_->map.Bind(s, twins_.name(name, source, s));
     } else if (s.ShapeType() == TopAbs_EDGE && has_edge(s)) {
       // A profile's edge names are only the sides' names to be; the edges of a body are named by its faces.
       out_->map.Bind(s, name);
@@ -365,8 +391,8 @@ Names merged(const std::vector<NamedInput>& inputs) {
     if (!has_names(in.names)) continue;
     for (decltype(in.names->map)::Iterator it(in.names->map); it.More(); it.Next()) {
       if (out->map.IsBound(it.Key())) continue;
-      out->map.Bind(it.Key(),
-                    it.Key().ShapeType() == TopAbs_FACE ? twins.name(it.Value(), carried_from(k)) : it.Value());
+      out->map.Bind(it.Key(), it.Key().ShapeType() == TopAbs_FACE ? twins.name(it.Value(), carried_from(k), it.Key())
+                                                                  : it.Value());
     }
     out->edges = out->edges || in.names->edges;
   }

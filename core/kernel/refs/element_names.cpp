@@ -208,7 +208,9 @@ std::vector<std::string> told_apart(const std::vector<Label>& touches, bool alon
 // name) are told apart by the faces each touches that not every piece touches, "e1:end[e2:side:r2]". An edge or a
 // vertex is named by the faces it lies between; edges between the same faces are told apart by the faces at their
 // ends that not both touch, "<e1:end|e1:side:ca>[e2:side:r1|e1:side:cb]", and so is a piece of a round along a face
-// that turns all the way round (what a cut left of a boss's rim) even alone: it is one of several, or was. Where that
+// that turns all the way round (what a cut left of a boss's rim) even alone: it is one of several, or was. An edge with
+// a name of its own (a profile's or a wire's) carries it where no other element of the body has it; pieces of one are
+// told apart by the names at their ends that not all of them touch, "c3[c4]". Where that
 // tells two apart in nothing (two pieces that touch the same faces), neither carries a name: a pick on one keeps its
 // point alone, and no name is ever stored that two elements would carry. Each element keeps, as its base, the name
 // it had before it was told apart or withheld: an older build gave that to all of them alike, and a name it stored
@@ -216,7 +218,7 @@ std::vector<std::string> told_apart(const std::vector<Label>& touches, bool alon
 // Names are made only for the elements asked about, each looking no further than the faces around it.
 class BodyNames {
  public:
-  BodyNames(const NamedInput& body, TopAbs_ShapeEnum kind) : names_(body.names.get()), kind_(kind) {
+  BodyNames(const NamedInput& body, TopAbs_ShapeEnum kind) : names_(body.names.get()), body_(body.shape), kind_(kind) {
     TopExp::MapShapes(body.shape, kind, map);
     TopExp::MapShapes(body.shape, TopAbs_FACE, faces_);
     TopExp::MapShapesAndAncestors(body.shape, TopAbs_EDGE, TopAbs_FACE, edge_faces_);
@@ -311,7 +313,7 @@ class BodyNames {
   // between the same faces.
   Named between_faces(int i) const {
     const TopoDS_Shape& element = map(i);
-    if (const std::string own_name = own(element); !own_name.empty()) return {own_name, own_name};
+    if (const std::string own_name = own(element); !own_name.empty()) return own_named(i, own_name);
     const std::vector<int> around = faces_around(element);
     if (around.empty()) return {};
     std::vector<std::string> names, bases;
@@ -340,10 +342,52 @@ class BodyNames {
     if (kind_ != TopAbs_EDGE) return {std::string(), base};
     std::vector<Label> touches;
     for (const int j : group) touches.push_back(end_faces(map(j), around));
-    const std::vector<std::string> labels = told_apart(touches, round_piece);
+    return member_of(i, group, told_apart(touches, round_piece), name, base);
+  }
+
+  // Member i of `group` named after what tells it apart from the others (`labels`, by member), or carrying none.
+  static Named member_of(int i, const std::vector<int>& group, const std::vector<std::string>& labels,
+                         const std::string& name, const std::string& base) {
     const std::string& label =
         labels[static_cast<std::size_t>(std::find(group.begin(), group.end(), i) - group.begin())];
     return {label.empty() ? std::string() : name + "[" + label + "]", base};
+  }
+
+  // An element's own name where no other element of the body carries it. Where others do (a profile's edge a cut
+  // split, two wires' edges of one name brought together), each is told apart by the names at its ends that not
+  // every one of them touches, or carries none.
+  Named own_named(int i, const std::string& own_name) const {
+    const std::vector<int>& group = elements_named(own_name);
+    if (group.size() < 2) return {own_name, own_name};
+    if (kind_ != TopAbs_EDGE) return {std::string(), own_name};
+    std::vector<Label> touches;
+    for (const int j : group) touches.push_back(names_at_ends(map(j), own_name));
+    return member_of(i, group, told_apart(touches, false), own_name, own_name);
+  }
+
+  // The elements a pick can mean whose own name is `name`, by index, sorted.
+  const std::vector<int>& elements_named(const std::string& name) const {
+    if (!by_own_name_) {
+      by_own_name_.emplace();
+      for (int j = 1; j <= map.Extent(); ++j)
+        if (const std::string n = own(map(j)); !n.empty() && pickable(j)) (*by_own_name_)[n].push_back(j);
+    }
+    return (*by_own_name_)[name];
+  }
+
+  // The own names at an edge's ends: of the faces there that it does not bound, and of the other edges there, but
+  // for `base`.
+  Label names_at_ends(const TopoDS_Shape& edge, const std::string& base) const {
+    Label out = end_faces(edge, faces_around(edge));
+    if (!edges_at_) {
+      edges_at_.emplace();
+      TopExp::MapShapesAndAncestors(body_, TopAbs_VERTEX, TopAbs_EDGE, *edges_at_);
+    }
+    for (TopExp_Explorer v(edge, TopAbs_VERTEX); v.More(); v.Next())
+      if (const TopTools_ListOfShape* around = edges_at_->Seek(v.Current()))
+        for (const TopoDS_Shape& e : *around)
+          if (const std::string n = own(e); !n.empty() && n != base && !e.IsSame(edge)) out.insert(n);
+    return out;
   }
 
   // The own names of the faces at an edge's ends but its own.
@@ -358,12 +402,15 @@ class BodyNames {
   }
 
   const NameMap* names_;
+  TopoDS_Shape body_;
   TopAbs_ShapeEnum kind_;
   TopTools_IndexedMapOfShape faces_;
   TopTools_IndexedDataMapOfShapeListOfShape edge_faces_, vertex_faces_;
   mutable std::vector<std::optional<Named>> named_;       // by the map's index - 1, made when asked for
   mutable std::vector<std::optional<Named>> face_named_;  // by the faces' index - 1
-  mutable std::optional<std::map<std::string, std::vector<int>>> by_name_;  // each own name's faces
+  mutable std::optional<std::map<std::string, std::vector<int>>> by_name_;      // each own name's faces
+  mutable std::optional<std::map<std::string, std::vector<int>>> by_own_name_;  // each own name's elements
+  mutable std::optional<TopTools_IndexedDataMapOfShapeListOfShape> edges_at_;   // each vertex's edges
 };
 
 // The element a pick's point means: the nearest one a pick can mean, when it lies within the pick distance (its index

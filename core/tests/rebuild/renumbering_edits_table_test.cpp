@@ -8,8 +8,8 @@
 // builds a part whose fillet, chamfer or shell picks one element by its point, stores the names (and the body's key)
 // its first rebuild reported as the page does, makes one random edit, and rebuilds. The result must be the edited part
 // picked fresh on the same element (by its point, where the edit left it, without a name), or a loud failure of the
-// picking feature: never a part built on another element; and no part rebuilt carries one name on two elements of a
-// body. Seeded, so every run makes the same cases.
+// picking feature: never a part built on another element; and no feature's builder gives a name twice, nor does any
+// part rebuilt carry one name on two elements of a body. Seeded, so every run makes the same cases.
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <tbb/global_control.h>
@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -36,6 +37,7 @@
 #include <vector>
 
 #include "common/json/writer.h"
+#include "kernel/naming/name_watch.h"
 #include "model/document.h"
 #include "model/kinds.h"
 #include "occt/ref_geometry.h"
@@ -1520,11 +1522,17 @@ const std::optional<std::pair<Pick, int>> kCutAcrossX = std::pair(Pick{{20, 15, 
 
 // A box 40 x 30 extruded from a sketch of four named lines: symmetric and turned round, two-sided with its
 // distances swapped and turned round, its lines listed from another side, one drawn the other way, all drawn anew
-// with new ids.
+// with new ids, the front one drawn as two lines where it was.
 Case unchanged_extrudes(Rng& r) {
   const std::vector<Pt> q = rect(0, 0, 40, 30);
   const auto part = [q](const std::string& extent, int first, int turned, const std::string& ids) {
-    return std::vector<std::string>{sketch("s1", plane(0), polygon_lines(q, ids, first, turned), {region(q)}),
+    std::vector<std::string> lines = polygon_lines(q, ids == "split" ? "c" : ids, first, turned);
+    // The front line drawn as two, meeting where the first ends.
+    if (ids == "split") {
+      lines[0] = line_geom("c0", {0, 0}, {17, 0});
+      lines.insert(lines.begin() + 1, line_geom("c0b", {17, 0}, {40, 0}));
+    }
+    return std::vector<std::string>{sketch("s1", plane(0), lines, {region(q)}),
                                     R"({"id":"e1","type":"extrude","sketch":"s1","operation":"new",)" + extent + "}"};
   };
   const auto edit = [&](std::string what, std::string before, std::string after, int first, int turned, std::string ids,
@@ -1541,23 +1549,34 @@ Case unchanged_extrudes(Rng& r) {
             R"("distance":4,"distance2":10,"direction":"two","reverse":true)", 0, -1, "c", -4, 10),
        edit("lines listed from another side", R"("distance":10)", R"("distance":10)", 2, -1, "c", 0, 10),
        edit("a line drawn the other way", R"("distance":10)", R"("distance":10)", 0, 1, "c", 0, 10),
-       edit("lines drawn anew with new ids", R"("distance":10)", R"("distance":10)", 0, -1, "n", 0, 10)});
+       edit("lines drawn anew with new ids", R"("distance":10)", R"("distance":10)", 0, -1, "n", 0, 10),
+       edit("the front line split in two where it was", R"("distance":10)", R"("distance":10)", 0, -1, "split", 0,
+            10)});
 }
 
 // A ring [5, 20] x [0, 10] on the plane y = 0 turned a whole turn about the z axis: turned the other way round, its
 // profile's lines listed in another order, drawn anew with new ids. Picks on its rims (one on the seam's point) and
-// its top.
+// its top. And a quarter turn, turned round or about its axis drawn the other way, through a negative angle.
 Case unchanged_revolves(Rng& r) {
   const std::vector<Pt> q = rect(5, 0, 20, 10);
-  const auto part = [q](bool reverse, int first, const std::string& ids, bool axis_turned = false) {
+  const auto part = [q](bool reverse, int first, const std::string& ids, bool axis_turned = false, double angle = 360) {
     std::vector<std::string> geom = polygon_lines(q, ids, first);
     geom.push_back(axis_turned ? R"({"id":"ax","k":"line","a":[0,10],"b":[0,0],"construction":true})"
                                : R"({"id":"ax","k":"line","a":[0,0],"b":[0,10],"construction":true})");
-    return std::vector<std::string>{
-        sketch("rs", upright(0), geom, {region(q)}),
-        R"({"id":"rv","type":"revolve","sketch":"rs","regions":[0],"axis":"ax","angle":360,"reverse":)" +
-            std::string(reverse ? "true" : "false") + "}"};
+    return std::vector<std::string>{sketch("rs", upright(0), geom, {region(q)}),
+                                    R"({"id":"rv","type":"revolve","sketch":"rs","regions":[0],"axis":"ax","angle":)" +
+                                        num(angle) + R"(,"reverse":)" + std::string(reverse ? "true" : "false") + "}"};
   };
+  // A quarter of the ring, from +x round to +y: its rims, its caps and its top.
+  constexpr double kDiagonal = 0.70710678118654757;
+  const std::vector<KindPick> quarter_picks{
+      {Dress::fillet, [=](double) { return at(20 * kDiagonal, 20 * kDiagonal, 10, 0, 0, 1); }},
+      {Dress::chamfer, [=](double) { return at(5 * kDiagonal, 5 * kDiagonal, 0, 0, 0, 1); }},
+      {Dress::chamfer, [](double) { return at(12.5, 0, 10, 1, 0, 0); }},
+      {Dress::shell, [](double) { return at(0, 12.5, 5, -1, 0, 0); }},
+      {Dress::shell, [](double) { return at(12.5, 0, 5, 0, -1, 0); }},
+      {Dress::plane, [=](double) { return at(12.5 * kDiagonal, 12.5 * kDiagonal, 10, 0, 0, 1); }}};
+  const auto quarter_cut = std::pair(Pick{{0, 0, 3}, {0, 0, 1}}, 1);
   const std::vector<KindPick> picks{{Dress::fillet, [](double) { return at(0, 20, 10, 0, 0, 1); }},
                                     {Dress::chamfer, [](double) { return at(-5, 0, 0, 0, 0, 1); }},
                                     {Dress::chamfer, [](double) { return at(20, 0, 10, 0, 0, 1); }},
@@ -1570,7 +1589,11 @@ Case unchanged_revolves(Rng& r) {
        {"profile lines listed in another order", [=](bool a) { return part(false, a ? 3 : 0, "c"); }, picks, cut},
        {"profile drawn anew with new ids", [=](bool a) { return part(false, 0, a ? "n" : "c"); }, picks, cut},
        {"the axis line drawn the other way, turned the other way round", [=](bool a) { return part(a, 0, "c", a); },
-        picks, cut}});
+        picks, cut},
+       {"a quarter turned the other way round through a negative angle",
+        [=](bool a) { return part(a, 0, "c", false, a ? -90 : 90); }, quarter_picks, quarter_cut},
+       {"a quarter's axis line drawn the other way, through a negative angle",
+        [=](bool a) { return part(false, 0, "c", a, a ? -90 : 90); }, quarter_picks, quarter_cut}});
 }
 
 // The square [0, 10] on z = 0 lofted to [2.5, 7.5] on z = 10, both drawn of named lines: the sections listed the
@@ -1603,11 +1626,13 @@ Case unchanged_lofts(Rng& r) {
 }
 
 // A square 4 x 4 of named lines swept along an L path, 30 up and 30 along x: the path's lines listed the other
-// way round, the profile's lines listed in another order, the profile drawn anew with new ids.
+// way round, the profile's lines listed in another order, the profile drawn anew with new ids, the path's first line
+// drawn as two where it was.
 Case unchanged_sweeps(Rng& r) {
-  const auto part = [](bool path_turned, int first, const std::string& ids) {
+  const auto part = [](bool path_turned, int first, const std::string& ids, bool up_split = false) {
     const std::vector<Pt> q = rect(-2, -2, 2, 2);
     std::vector<std::string> path{line_geom("up", {0, 0}, {0, 30}), line_geom("along", {0, 30}, {30, 30})};
+    if (up_split) path = {line_geom("up", {0, 0}, {0, 12}), line_geom("up2", {0, 12}, {0, 30}), path[1]};
     if (path_turned) std::reverse(path.begin(), path.end());
     return std::vector<std::string>{
         sketch("pr", plane(0), polygon_lines(q, ids, first), {region(q)}), sketch("ps", upright(0), path, {}),
@@ -1622,7 +1647,9 @@ Case unchanged_sweeps(Rng& r) {
       r, "sweep",
       {{"path lines listed the other way round", [=](bool a) { return part(a, 0, "c"); }, picks, cut},
        {"profile lines listed in another order", [=](bool a) { return part(false, a ? 2 : 0, "c"); }, picks, cut},
-       {"profile drawn anew with new ids", [=](bool a) { return part(false, 0, a ? "n" : "c"); }, picks, cut}});
+       {"profile drawn anew with new ids", [=](bool a) { return part(false, 0, a ? "n" : "c"); }, picks, cut},
+       {"the path's first line split in two where it was", [=](bool a) { return part(false, 0, "c", a); }, picks,
+        cut}});
 }
 
 // A box [0, 10]^3 sewn of six patches, each drawn of named lines: the patches listed in another order, a patch's
@@ -1656,13 +1683,16 @@ Case unchanged_stitches(Rng& r) {
 }
 
 // A pipe 4 across, 1 thick, up 10 and then 10 along x: its path drawn the other way round (the lines listed last
-// first, each drawn from its other end), or listed in another order.
+// first, each drawn from its other end), or listed in another order; its second leg drawn as two lines where it was.
 Case unchanged_pipes(Rng& r) {
-  const auto part = [](bool turned, bool relisted, const std::string& ids = "") {
+  const auto part = [](bool turned, bool relisted, const std::string& ids = "", bool leg_split = false) {
     std::vector<std::string> path = turned ? std::vector<std::string>{line_geom(ids + "along", {10, 10}, {0, 10}),
                                                                       line_geom(ids + "up", {0, 10}, {0, 0})}
                                            : std::vector<std::string>{line_geom(ids + "up", {0, 0}, {0, 10}),
                                                                       line_geom(ids + "along", {0, 10}, {10, 10})};
+    if (leg_split)
+      path = {line_geom("up", {0, 0}, {0, 10}), line_geom("along", {0, 10}, {6, 10}),
+              line_geom("along2", {6, 10}, {10, 10})};
     if (relisted) std::reverse(path.begin(), path.end());
     return std::vector<std::string>{
         sketch("pp", upright(0), path, {}),
@@ -1679,25 +1709,34 @@ Case unchanged_pipes(Rng& r) {
        {"path drawn the other way round, listed as before", [=](bool a) { return part(a, a); }, picks, cut},
        {"path lines listed in another order", [=](bool a) { return part(false, a); }, picks, cut},
        {"path drawn anew the other way round with new ids", [=](bool a) { return part(a, false, a ? "n" : ""); }, picks,
-        cut}});
+        cut},
+       {"the path's second leg split in two where it was", [=](bool a) { return part(false, false, "", a); }, picks,
+        cut},
+       {"the path's second leg split in two, the pieces listed the other way round",
+        [=](bool a) { return part(false, a, "", a); }, picks, cut}});
 }
 
 // A square of named lines about x 10 on the plane y = 0 coiled twice about the z axis: its lines listed in another
-// order, drawn anew with new ids.
+// order, drawn anew with new ids, its axis line drawn the other way with reverse switched.
 Case unchanged_coils(Rng& r) {
-  const auto part = [](int first, const std::string& ids) {
+  const auto part = [](int first, const std::string& ids, bool axis_turned = false) {
     const std::vector<Pt> q = rect(9, -1, 11, 1);
     std::vector<std::string> geom = polygon_lines(q, ids, first);
-    geom.push_back(R"({"id":"ax","k":"line","a":[0,0],"b":[0,1],"construction":true})");
+    geom.push_back(axis_turned ? R"({"id":"ax","k":"line","a":[0,1],"b":[0,0],"construction":true})"
+                               : R"({"id":"ax","k":"line","a":[0,0],"b":[0,1],"construction":true})");
     return std::vector<std::string>{sketch("cs", upright(0), geom, {region(q)}),
-                                    R"({"id":"co","type":"coil","sketch":"cs","axis":"ax","pitch":5,"turns":2})"};
+                                    R"({"id":"co","type":"coil","sketch":"cs","axis":"ax","pitch":5,"turns":2,)"
+                                    R"("reverse":)" +
+                                        std::string(axis_turned ? "true" : "false") + "}"};
   };
   const std::vector<KindPick> picks{{Dress::chamfer, [](double) { return at(11, 0, 0, 0, 0, 1); }},
                                     {Dress::fillet, [](double) { return at(10, 0, -1, 1, 0, 0); }},
                                     {Dress::chamfer, [](double) { return at(11, 0, 10, 0, 0, 1); }}};
   return unchanged_case(r, "coil",
                         {{"profile lines listed in another order", [=](bool a) { return part(a ? 2 : 0, "c"); }, picks},
-                         {"profile drawn anew with new ids", [=](bool a) { return part(0, a ? "n" : "c"); }, picks}});
+                         {"profile drawn anew with new ids", [=](bool a) { return part(0, a ? "n" : "c"); }, picks},
+                         {"the axis line drawn the other way, reverse switched (the same hand, the same start)",
+                          [=](bool a) { return part(0, "c", a); }, picks}});
 }
 
 // The L part of the rib lines with a rib 2 thick along a line of two pieces: the line drawn the other way round,
@@ -2192,6 +2231,9 @@ struct Built {
   std::vector<BodyInfo> bodies;
   std::vector<double> plane;  // where the picking feature's work plane stands, when it is one
   std::vector<ResolvedPick> picks;
+  // The names the rebuild gave two elements: by a builder, after the id of the feature it built ("<feature>: <name>"),
+  // and read off a body, after its key.
+  std::vector<std::string> twice;
 };
 
 // Rebuilds, each text once: many cases share a part before their edit, or the part picked fresh. The states after
@@ -2219,8 +2261,6 @@ class Rebuilds {
     return out;
   }
   int count() const { return count_; }
-  // The names two elements of one body carried, in any part rebuilt, with the body's key.
-  std::set<std::string> shared() const { return shared_; }
 
  private:
   Built build(const std::string& text) {
@@ -2231,7 +2271,11 @@ class Rebuilds {
       out.error = d.error();
       return out;
     }
+    // The builders note every name they give twice while they build each feature, whatever the feature's kind.
+    kernel::watch_names_given_twice(true);
     const RebuildOutput r = rebuild_document_cached(*d, states_);
+    out.twice = kernel::names_given_twice();
+    kernel::watch_names_given_twice(false);
     for (const FeatureStatus& s : r.features) {
       if (s.id == "x") {
         if (!s.ok) out.error = s.error.value_or("failed");
@@ -2249,16 +2293,13 @@ class Rebuilds {
     // Every generated part keeps every name unique within its body: two edges or vertices of one name that no
     // split explains would leave a pick on one free to land on the other.
     for (std::size_t i = 0; i < r.bodies.size(); ++i)
-      if (const auto twice = names_given_twice(r.bodies[i]); twice && !twice->empty()) {
-        std::lock_guard lock(mutex_);
-        for (const std::string& name : *twice) shared_.insert(r.infos[i].key + ": " + name);
-      }
+      if (const auto twice = names_given_twice(r.bodies[i]))
+        for (const std::string& name : *twice) out.twice.push_back("body " + r.infos[i].key + ": " + name);
     return out;
   }
 
   std::mutex mutex_;
   std::map<std::string, std::shared_future<Built>> done_;
-  std::set<std::string> shared_;
   int count_ = 0;
   // The cases run family by family: the states of the last few hundred rebuilds hold every part a family shares.
   RebuildCache states_{512.0 * 1024 * 1024, 400};
@@ -2289,8 +2330,15 @@ struct Verdict {
   std::string why;
 };
 
-Verdict run(const Case& c, Rebuilds& rebuilds) {
-  const Built first = rebuilds(c.before(dress_text(c, pick_text(c.pick, "", c.body))));
+// A case's verdict; `twice` gathers every name its rebuilds gave two elements, which fails the case whatever its
+// outcome.
+Verdict run(const Case& c, Rebuilds& rebuilds, std::set<std::string>& twice) {
+  const auto rebuilt = [&](const std::string& text) {
+    Built b = rebuilds(text);
+    twice.insert(b.twice.begin(), b.twice.end());
+    return b;
+  };
+  const Built first = rebuilt(c.before(dress_text(c, pick_text(c.pick, "", c.body))));
   if (!first.others_ok || !first.error.empty()) return {Outcome::refused, "the part before the edit: " + first.error};
   // The pick as the page stores it after the first rebuild: its name, its place and its body's key.
   Pick stored = c.pick;
@@ -2302,11 +2350,11 @@ Verdict run(const Case& c, Rebuilds& rebuilds) {
     for (int i = 0; i < 3; ++i) stored.p[i] = k.p[static_cast<size_t>(i)];
   }
   if (name.empty()) return {Outcome::refused, "the first rebuild named no element"};
-  const Built got = rebuilds(c.after(dress_text(c, pick_text(stored, name, c.body, key))));
+  const Built got = rebuilt(c.after(dress_text(c, pick_text(stored, name, c.body, key))));
   // The features before the picking one are those of the part picked fresh: a loud failure needs no fresh pick.
   if (!got.others_ok) return {Outcome::refused, "the edit broke the part: " + got.error};
   if (!got.error.empty()) return {Outcome::loud, got.error};
-  const Built fresh = rebuilds(c.after(dress_text(c, pick_text(c.moved.value_or(c.pick), "", c.body_after))));
+  const Built fresh = rebuilt(c.after(dress_text(c, pick_text(c.moved.value_or(c.pick), "", c.body_after))));
   if (!fresh.others_ok) return {Outcome::refused, "the edit broke the part: " + fresh.error};
   if (c.same_shape && (!fresh.error.empty() || !same_bodies(fresh, first)))
     return {Outcome::refused, std::string(kShapeChanged) + (fresh.error.empty() ? "" : ": " + fresh.error)};
@@ -2319,6 +2367,53 @@ Verdict run(const Case& c, Rebuilds& rebuilds) {
   return {Outcome::silent, o.str()};
 }
 
+// The seconds a family's cases took on two threads of two busy cores, measured once: they only share the families
+// out among the shards evenly, and a family not listed counts a second.
+const std::map<std::string, double> kFamilySeconds = {{"meshes", 36},
+                                                      {"form cages", 18},
+                                                      {"regions", 15},
+                                                      {"thread", 14},
+                                                      {"hole centres", 13.5},
+                                                      {"sweep paths", 12},
+                                                      {"sketch pattern points", 11},
+                                                      {"sketch line pieces", 9},
+                                                      {"mirrors", 9},
+                                                      {"grids", 7},
+                                                      {"rib lines", 6},
+                                                      {"coil", 6},
+                                                      {"loft", 6},
+                                                      {"sheet metal", 6},
+                                                      {"sheet contour", 5},
+                                                      {"same shape: loft", 5},
+                                                      {"re-pointed imports", 4},
+                                                      {"pipe", 3.3},
+                                                      {"body list", 3},
+                                                      {"split", 3},
+                                                      {"thicken", 3},
+                                                      {"sheet loft", 3},
+                                                      {"same shape: thread", 3},
+                                                      {"move body", 3}};
+
+// The families of shard `shard` of `shards` (from 1), whole families so that their cases share their parts: each
+// family in turn, the costliest first, to the shard that has cost least so far.
+std::set<std::string> families_of_shard(const std::vector<Case>& cases, int shard, int shards) {
+  std::map<std::string, double> cost;
+  for (const Case& c : cases) {
+    const auto known = kFamilySeconds.find(c.family);
+    cost[c.family] = known != kFamilySeconds.end() ? known->second : 1.0;
+  }
+  std::vector<std::pair<std::string, double>> by_cost(cost.begin(), cost.end());
+  std::stable_sort(by_cost.begin(), by_cost.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  std::vector<double> load(static_cast<std::size_t>(shards), 0.0);
+  std::set<std::string> out;
+  for (const auto& [family, seconds] : by_cost) {
+    const auto least = std::min_element(load.begin(), load.end());
+    *least += seconds;
+    if (least - load.begin() == shard - 1) out.insert(family);
+  }
+  return out;
+}
+
 TEST(RenumberingEditsTable, NoPickFollowsItsNameOntoAnotherElement) {
   const int kCases = std::getenv("KORVEL_TABLE_CASES") ? std::atoi(std::getenv("KORVEL_TABLE_CASES"))
                                                        : kFirstCases + kKindCases + kUnchangedCases;
@@ -2327,14 +2422,34 @@ TEST(RenumberingEditsTable, NoPickFollowsItsNameOntoAnotherElement) {
   const int first = std::getenv("KORVEL_TABLE_FIRST") ? std::atoi(std::getenv("KORVEL_TABLE_FIRST")) : 0;
   // And of those, one family's alone when asked (KORVEL_TABLE_FAMILY), to time it or look at it.
   const char* only = std::getenv("KORVEL_TABLE_FAMILY");
+  // Or one shard's families, "<shard>/<shards>" (KORVEL_TABLE_SHARD): ctest runs the table as shards side by side.
+  int shard = 0, shards = 0;
+  if (const char* s = std::getenv("KORVEL_TABLE_SHARD")) ASSERT_EQ(std::sscanf(s, "%d/%d", &shard, &shards), 2) << s;
+  ASSERT_TRUE(shards == 0 || (shard >= 1 && shard <= shards)) << "shard " << shard << " of " << shards;
   std::vector<Case> cases;
+  std::vector<int> number;  // each case's place in the whole table
   for (int i = first; i < kCases; ++i) {
     Rng r(kSeed + static_cast<std::uint32_t>(i));
     Case c = family_of(i)(r);
-    if (only == nullptr || c.family == only) cases.push_back(std::move(c));
+    if (only == nullptr || c.family == only) {
+      cases.push_back(std::move(c));
+      number.push_back(i);
+    }
+  }
+  if (shards > 0) {
+    const std::set<std::string> mine = families_of_shard(cases, shard, shards);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < cases.size(); ++i)
+      if (mine.count(cases[i].family)) {
+        if (kept != i) cases[kept] = std::move(cases[i]);
+        number[kept++] = number[i];
+      }
+    cases.resize(kept);
+    number.resize(kept);
   }
   Rebuilds rebuilds;
   std::vector<Verdict> results(cases.size());
+  std::vector<std::set<std::string>> twice_in(cases.size());
   std::vector<double> seconds(cases.size());
   // Family by family, so the parts a family's cases share are still kept when the next of its cases needs them.
   std::vector<size_t> order(cases.size());
@@ -2345,7 +2460,7 @@ TEST(RenumberingEditsTable, NoPickFollowsItsNameOntoAnotherElement) {
     for (size_t k = next++; k < order.size(); k = next++) {
       const size_t i = order[k];
       const auto t0 = std::chrono::steady_clock::now();
-      results[i] = run(cases[i], rebuilds);
+      results[i] = run(cases[i], rebuilds, twice_in[i]);
       seconds[i] = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
   };
@@ -2356,25 +2471,31 @@ TEST(RenumberingEditsTable, NoPickFollowsItsNameOntoAnotherElement) {
   // As many threads as the cores this process may run on, two to four: more only wait on each other.
   cpu_set_t cores;
   const int usable = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 2;
-  for (int t = 0; t < std::clamp(usable, 2, 4); ++t) threads.emplace_back(work);
+  // A shard takes two: ctest gives each two cores and runs the others beside it.
+  for (int t = 0; t < std::clamp(usable, 2, shards > 0 ? 2 : 4); ++t) threads.emplace_back(work);
   for (auto& t : threads) t.join();
 
   std::map<std::string, std::array<int, 4>> counts;
   std::map<std::string, double> spent;
   for (size_t i = 0; i < cases.size(); ++i) spent[cases[i].family] += seconds[i];
-  int silent = 0, shape_changed = 0;
+  int silent = 0, shape_changed = 0, twice = 0;
   for (size_t i = 0; i < cases.size(); ++i) {
     ++counts[cases[i].family][static_cast<size_t>(results[i].outcome)];
+    if (!twice_in[i].empty() && ++twice <= 20)
+      ADD_FAILURE() << "case " << number[i] << " (" << cases[i].family << ", " << cases[i].edit
+                    << ") gave a name twice, " << twice_in[i].size() << " in all, the first: " << *twice_in[i].begin();
     if (results[i].outcome == Outcome::silent) {
       if (++silent <= 20)
-        ADD_FAILURE() << "case " << i << " (" << cases[i].family << ", " << cases[i].edit << "): " << results[i].why;
+        ADD_FAILURE() << "case " << number[i] << " (" << cases[i].family << ", " << cases[i].edit
+                      << "): " << results[i].why;
     }
     if (std::getenv("KORVEL_TABLE_LOUD") && results[i].outcome == Outcome::loud)
       std::cout << "LOUD " << cases[i].family << " | " << cases[i].edit << " | " << results[i].why << " | pick "
                 << cases[i].pick.p[0] << "," << cases[i].pick.p[1] << "," << cases[i].pick.p[2] << " dress "
                 << static_cast<int>(cases[i].dress) << "\n";
     if (results[i].why.starts_with(kShapeChanged) && ++shape_changed <= 20)
-      ADD_FAILURE() << "case " << i << " (" << cases[i].family << ", " << cases[i].edit << "): " << results[i].why;
+      ADD_FAILURE() << "case " << number[i] << " (" << cases[i].family << ", " << cases[i].edit
+                    << "): " << results[i].why;
   }
   std::ostringstream table;
   table << "family: exact / loud / refused / silent\n";
@@ -2388,8 +2509,7 @@ TEST(RenumberingEditsTable, NoPickFollowsItsNameOntoAnotherElement) {
         << total[3] << " (" << rebuilds.count() << " rebuilds)\n";
   std::cout << table.str();
   EXPECT_EQ(silent, 0) << table.str();
-  const std::set<std::string> shared = rebuilds.shared();
-  EXPECT_TRUE(shared.empty()) << shared.size() << " names carried twice, the first: " << *shared.begin();
+  EXPECT_EQ(twice, 0) << "cases whose rebuilds gave a name to two elements";
   // Most cases keep their element: a table that only refuses shows nothing.
   EXPECT_GT(total[0], static_cast<int>(cases.size()) / 2) << table.str();
   for (const auto& [family, n] : counts) EXPECT_GT(n[0] + n[1], 0) << family << " ran no case";
@@ -2397,7 +2517,8 @@ TEST(RenumberingEditsTable, NoPickFollowsItsNameOntoAnotherElement) {
   // changed), a pick follows it far more often than it fails.
   for (const char* family :
        {"sheet metal", "sheet cut", "sheet contour", "sheet loft", "mirrors", "grids", "body list"})
-    EXPECT_GT(counts[family][0], counts[family][1]) << family << ": " << table.str();
+    if (shards == 0 || counts.count(family))
+      EXPECT_GT(counts[family][0], counts[family][1]) << family << ": " << table.str();
   // After an edit that keeps every body as it was the element is plainly there: a pick keeps it far more often than
   // it fails, in every family.
   for (const auto& [family, n] : counts)
