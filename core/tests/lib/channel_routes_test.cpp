@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "json.h"
+#include "loopback_dial.h"
 
 namespace korvel {
 namespace {
@@ -30,18 +31,7 @@ channel::Key key_of(std::string_view hex) {
   return key;
 }
 
-int dial(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<std::uint16_t>(port));
-  ::inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
+using testing::dial;
 
 // One request on a connection of its own, read until the server closes it.
 struct Got {

@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "json.h"
+#include "loopback_dial.h"
 #include "loopback_guard.h"
 #include "loopback_server.h"
 #include "shared_answer.h"
@@ -88,20 +89,7 @@ const PageSide& earlier_page() {
   return p;
 }
 
-// A socket to 127.0.0.1:`port`, or -1; with its receive buffer held to `receive_buffer` bytes where given.
-int dial(int port, int receive_buffer = 0) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (receive_buffer > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<std::uint16_t>(port));
-  ::inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
+using testing::dial;
 
 void put(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
